@@ -1,0 +1,60 @@
+#include "render/CImageLoaders.h"
+
+#include <algorithm>
+
+namespace selvane {
+
+CImageLoaders::CImageLoaders(std::shared_ptr<IImageFileSource> source)
+    : m_source(std::move(source))
+{
+}
+
+bool CImageLoaders::load(ISurface& surface, std::span<const std::uint8_t> bytes)
+{
+    for (const auto& loader : m_loaders) {
+        if (!loader->load(surface, bytes))
+            return false;
+    }
+    return true;
+}
+
+bool CImageLoaders::addLoader(std::shared_ptr<IImageLoader> loader)
+{
+    if (!loader)
+        return true;
+    if (std::find(m_loaders.begin(), m_loaders.end(), loader) == m_loaders.end())
+        m_loaders.push_back(std::move(loader));
+    return false;
+}
+
+bool CImageLoaders::loadFile(ISurface& surface, const std::string& name)
+{
+    if (!m_source)
+        return true;
+    std::vector<std::uint8_t> bytes;
+    if (!m_source->readFile(name, kMaxFileBytes, bytes)) {
+        // The extension is what follows the last "." of the whole name, as the
+        // original engine takes it (a dot in a folder name counts too).
+        const std::size_t dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+        if (!extension.empty()) {
+            for (const auto& loader : m_loaders) {
+                const auto extensions = loader->getExtensions();
+                if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()
+                    && !loader->load(surface, bytes))
+                    return false;
+            }
+        }
+        return load(surface, bytes);
+    }
+    for (const auto& loader : m_loaders) {
+        for (const auto& extension : loader->getExtensions()) {
+            bytes.clear();
+            if (!m_source->readFile(name + "." + extension, kMaxFileBytes, bytes) && !loader->load(surface, bytes))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace selvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "render/IGraphicsRenderer.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace selvane {
+
+// Software rendering is forced by the command-line argument "fsr" or by
+// ini.ForceSoftwareRender.
+bool softwareRenderForced(const std::map<std::string, std::string>& applicationArguments,
+                          bool forceSoftwareRender);
+
+struct RendererChoice {
+    std::shared_ptr<IGraphicsRenderer> renderer;
+    bool software = false;
+};
+
+// Unless forced, a GPU renderer is made and initialised; when it cannot be
+// made or its initialisation fails it is dropped and the software renderer is
+// made and initialised instead (its result ignored: it always draws something).
+RendererChoice chooseRenderer(bool softwareForced, CMainWindow* window,
+                              const std::function<std::shared_ptr<IGraphicsRenderer>()>& makeGpu,
+                              const std::function<std::shared_ptr<IGraphicsRenderer>()>& makeSoftware);
+
+}  // namespace selvane

@@ -1,0 +1,163 @@
+#include "ImageWriters.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace selvane::test {
+
+namespace {
+
+void appendToBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+void put16(Bytes& out, unsigned value)
+{
+    out.push_back(std::uint8_t(value >> 8));
+    out.push_back(std::uint8_t(value));
+}
+
+void put32(Bytes& out, std::uint32_t value)
+{
+    put16(out, value >> 16);
+    put16(out, value & 0xFFFF);
+}
+
+}  // namespace
+
+Bytes writePng(const PngSpec& spec)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("writePng failed");
+    }
+    png_set_write_fn(png, &out, appendToBytes, flushNothing);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colorType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
+        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    std::vector<png_text> texts;
+    for (const auto& [key, value] : spec.texts) {
+        png_text text{};
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>(key.c_str());
+        text.text = const_cast<char*>(value.c_str());
+        texts.push_back(text);
+    }
+    if (!texts.empty())
+        png_set_text(png, info, texts.data(), int(texts.size()));
+    png_write_info(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < spec.height; ++y)
+        rows.push_back(const_cast<png_bytep>(spec.samples.data() + std::size_t(y) * rowBytes));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Bytes writeJpeg(int width, int height, int components, const Bytes& samples, int quality, bool progressive)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t(info.next_scanline) * width * components);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes packBits(const std::uint8_t* row, std::size_t length)
+{
+    Bytes out;
+    std::size_t i = 0;
+    while (i < length) {
+        std::size_t run = 1;
+        while (i + run < length && run < 129 && row[i + run] == row[i])
+            ++run;
+        if (run >= 2) {
+            out.push_back(std::uint8_t(257 - run));
+            out.push_back(row[i]);
+            i += run;
+            continue;
+        }
+        std::size_t literal = 1;
+        while (i + literal < length && literal < 128
+               && !(i + literal + 1 < length && row[i + literal] == row[i + literal + 1]))
+            ++literal;
+        out.push_back(std::uint8_t(literal - 1));
+        out.insert(out.end(), row + i, row + i + literal);
+        i += literal;
+    }
+    return out;
+}
+
+Bytes writePsd(const PsdSpec& spec)
+{
+    Bytes out = {'8', 'B', 'P', 'S'};
+    put16(out, 1);
+    out.insert(out.end(), 6, 0);
+    put16(out, unsigned(spec.channels.size()));
+    put32(out, std::uint32_t(spec.height));
+    put32(out, std::uint32_t(spec.width));
+    put16(out, unsigned(spec.depth));
+    put16(out, unsigned(spec.colourMode));
+    put32(out, 0);   // colour mode data
+    put32(out, 6);   // image resources, skipped by length
+    out.insert(out.end(), {'8', 'B', 'I', 'M', 0, 0});
+    put32(out, 0);   // layer and mask information
+    put16(out, unsigned(spec.compression));
+    if (spec.compression == 0) {
+        for (const auto& channel : spec.channels)
+            out.insert(out.end(), channel.begin(), channel.end());
+        return out;
+    }
+    std::vector<Bytes> rows;
+    for (const auto& channel : spec.channels)
+        for (int y = 0; y < spec.height; ++y)
+            rows.push_back(packBits(channel.data() + std::size_t(y) * spec.width, std::size_t(spec.width)));
+    for (const auto& row : rows)
+        put16(out, unsigned(row.size()));
+    for (const auto& row : rows)
+        out.insert(out.end(), row.begin(), row.end());
+    return out;
+}
+
+}  // namespace selvane::test

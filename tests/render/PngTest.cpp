@@ -1,0 +1,236 @@
+#include "ImageWriters.h"
+
+#include "render/CPng.h"
+#include "render/CSurface.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+
+namespace selvane {
+namespace {
+
+using test::Bytes;
+using test::PngSpec;
+
+int channelsOf(int colorType)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;   // palette index
+    }
+}
+
+unsigned sampleAt(int x, int y, int c, int depth)
+{
+    return unsigned(x * 37 + y * 11 + c * 53 + x * y) & ((1u << depth) - 1);
+}
+
+// Packs samples the way PNG stores them: big-endian bits below 8, two bytes
+// per sample at 16.
+Bytes packSamples(const PngSpec& spec)
+{
+    const int channels = channelsOf(spec.colorType);
+    Bytes out;
+    for (int y = 0; y < spec.height; ++y) {
+        unsigned bits = 0;
+        int filled = 0;
+        for (int x = 0; x < spec.width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v = sampleAt(x, y, c, spec.depth);
+                if (spec.depth == 16) {
+                    out.push_back(std::uint8_t(v >> 8));
+                    out.push_back(std::uint8_t(v));
+                } else if (spec.depth == 8) {
+                    out.push_back(std::uint8_t(v));
+                } else {
+                    bits = bits << spec.depth | v;
+                    filled += spec.depth;
+                    if (filled == 8) {
+                        out.push_back(std::uint8_t(bits));
+                        bits = 0;
+                        filled = 0;
+                    }
+                }
+            }
+        }
+        if (filled)
+            out.push_back(std::uint8_t(bits << (8 - filled)));
+    }
+    return out;
+}
+
+std::uint8_t to8(unsigned v, int depth)
+{
+    if (depth == 16)
+        return std::uint8_t(v >> 8);
+    return std::uint8_t(v * 255 / ((1u << depth) - 1));
+}
+
+// The surface pixel the loader must produce, as 0xAARRGGBB (format 0: grey).
+std::uint32_t expectedPixel(const PngSpec& spec, int x, int y)
+{
+    auto s = [&](int c) { return to8(sampleAt(x, y, c, spec.depth), spec.depth); };
+    auto argb = [](unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; };
+    switch (spec.colorType) {
+    case PNG_COLOR_TYPE_GRAY: return s(0);
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return argb(s(1), s(0), s(0), s(0));
+    case PNG_COLOR_TYPE_RGB: return argb(255, s(0), s(1), s(2));
+    case PNG_COLOR_TYPE_RGB_ALPHA: return argb(s(3), s(0), s(1), s(2));
+    default: {
+        const unsigned i = sampleAt(x, y, 0, spec.depth);
+        const unsigned a = i < spec.paletteAlpha.size() ? spec.paletteAlpha[i] : 255;
+        return argb(a, spec.palette[i * 3], spec.palette[i * 3 + 1], spec.palette[i * 3 + 2]);
+    }
+    }
+}
+
+PngSpec makeSpec(int colorType, int depth, bool transparency, bool interlaced)
+{
+    PngSpec spec;
+    spec.width = 13;   // odd sizes exercise partial bytes and every interlace pass
+    spec.height = 9;
+    spec.colorType = colorType;
+    spec.depth = depth;
+    spec.interlaced = interlaced;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (unsigned i = 0; i < (1u << depth); ++i) {
+            spec.palette.insert(spec.palette.end(), {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3 + 1)});
+            if (transparency && i < 5)
+                spec.paletteAlpha.push_back(std::uint8_t(i * 60));
+        }
+    }
+    spec.samples = packSamples(spec);
+    return spec;
+}
+
+TEST(PngTest, EachColourTypeDecodesToItsSurfaceFormatAndPixels)
+{
+    struct Case {
+        int colorType, depth;
+        bool transparency;
+        int format;
+    };
+    const Case cases[] = {
+        {PNG_COLOR_TYPE_GRAY, 1, false, 0},       {PNG_COLOR_TYPE_GRAY, 2, false, 0},
+        {PNG_COLOR_TYPE_GRAY, 4, false, 0},       {PNG_COLOR_TYPE_GRAY, 8, false, 0},
+        {PNG_COLOR_TYPE_GRAY, 16, false, 0},      {PNG_COLOR_TYPE_RGB, 8, false, 1},
+        {PNG_COLOR_TYPE_RGB, 16, false, 1},       {PNG_COLOR_TYPE_PALETTE, 1, false, 1},
+        {PNG_COLOR_TYPE_PALETTE, 2, true, 2},     {PNG_COLOR_TYPE_PALETTE, 4, false, 1},
+        {PNG_COLOR_TYPE_PALETTE, 8, true, 2},     {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 2},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 2}, {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 2},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 2},
+    };
+    for (const auto& c : cases) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.colorType << " depth " << c.depth << " tRNS "
+                                            << c.transparency << " interlaced " << interlaced);
+            const PngSpec spec = makeSpec(c.colorType, c.depth, c.transparency, interlaced);
+            const Bytes file = test::writePng(spec);
+            CSurface surface;
+            ASSERT_FALSE(CPng().load(surface, file));
+            ASSERT_EQ(surface.getFormat(), c.format);
+            ASSERT_EQ(surface.getWidth(), spec.width);
+            ASSERT_EQ(surface.getHeight(), spec.height);
+            for (int y = 0; y < spec.height; ++y)
+                for (int x = 0; x < spec.width; ++x)
+                    ASSERT_EQ(surface.getPixel(x, y), expectedPixel(spec, x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(PngTest, DamagedFilesFailCleanly)
+{
+    const Bytes good = test::writePng(makeSpec(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, true));
+    CSurface surface;
+    ASSERT_FALSE(CPng().load(surface, good));
+
+    for (std::size_t length = 0; length < good.size(); ++length)
+        EXPECT_TRUE(CPng().load(surface, std::span(good.data(), length))) << "prefix " << length;
+
+    Bytes badSignature = good;
+    badSignature[1] = 'Q';
+    EXPECT_TRUE(CPng().load(surface, badSignature));
+
+    Bytes notHeaderFirst = good;
+    std::memcpy(notHeaderFirst.data() + 12, "IHDX", 4);
+    EXPECT_TRUE(CPng().load(surface, notHeaderFirst));
+
+    Bytes badCrc = good;
+    badCrc[30] ^= 0xFF;   // inside the first data chunk's CRC-covered bytes
+    EXPECT_TRUE(CPng().load(surface, badCrc));
+}
+
+TEST(PngTest, ImagesBeyondTheSideLimitAreRefusedBeforeAllocating)
+{
+    PngSpec spec;
+    spec.width = 16385;
+    spec.height = 1;
+    spec.colorType = PNG_COLOR_TYPE_GRAY;
+    spec.samples.assign(16385, 0);
+    CSurface surface;
+    EXPECT_TRUE(CPng().load(surface, test::writePng(spec)));
+    EXPECT_EQ(surface.getLine(0), nullptr);
+}
+
+TEST(PngTest, SaveWritesEachFormatSoThatItLoadsBackUnchanged)
+{
+    for (int format : {0, 1, 2}) {
+        SCOPED_TRACE(format);
+        CSurface surface;
+        ASSERT_FALSE(surface.create(7, 5, format, 0));
+        for (int y = 0; y < 5; ++y) {
+            std::uint8_t* line = surface.getLine(y);
+            for (int i = 0; i < surface.getPitch(); ++i)
+                line[i] = std::uint8_t(y * 40 + i * 9);
+        }
+        Bytes file;
+        ASSERT_FALSE(CPng::save(surface, file, 6));
+        CSurface loaded;
+        ASSERT_FALSE(CPng().load(loaded, file));
+        ASSERT_EQ(loaded.getFormat(), format);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                std::uint32_t want = surface.getPixel(x, y);
+                if (format == 1)
+                    want |= 0xFF000000;   // the alpha byte is not written for opaque images
+                ASSERT_EQ(loaded.getPixel(x, y), want) << x << "," << y;
+            }
+        }
+    }
+    CSurface empty;
+    Bytes file;
+    EXPECT_TRUE(CPng::save(empty, file, 6));
+}
+
+TEST(PngTest, CommentsRoundTripAndTheLaterDuplicateWins)
+{
+    CSurface surface;
+    ASSERT_FALSE(surface.create(2, 2, 1, 0));
+    Bytes saved;
+    ASSERT_FALSE(CPng::save(surface, saved, 9, {{"Title", "夏の庭"}, {"Comment", "slot 3"}}));
+    std::map<std::string, std::string> comments;
+    ASSERT_FALSE(CPng::readComments(saved, comments));
+    EXPECT_EQ(comments, (std::map<std::string, std::string>{{"Title", "夏の庭"}, {"Comment", "slot 3"}}));
+
+    PngSpec spec = makeSpec(PNG_COLOR_TYPE_GRAY, 8, false, false);
+    spec.texts = {{"key", "first"}, {"other", "x"}, {"key", "second"}};
+    comments.clear();
+    const Bytes file = test::writePng(spec);
+    ASSERT_FALSE(CPng::readComments(file, comments));
+    EXPECT_EQ(comments["key"], "second");
+    EXPECT_EQ(comments["other"], "x");
+
+    // Cut anywhere before the end chunk's header is complete.
+    for (std::size_t length = 0; length < file.size() - 12 + 8; ++length) {
+        std::map<std::string, std::string> partial;
+        EXPECT_TRUE(CPng::readComments(std::span(file.data(), length), partial)) << length;
+    }
+}
+
+}  // namespace
+}  // namespace selvane
