@@ -1,3 +1,9 @@
-#include "files/TextEncoding.h"
+#include <string>
+#include <vector>
 
-int main() { return selvane::textEncoding() == selvane::TextEncoding::Utf8 ? 0 : 1; }
+#include "app/Process.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return selvane::runProcess(arguments);
+}

@@ -1,0 +1,125 @@
+#include "app/Process.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/GameLocation.h"
+#include "app/RunMainWindow.h"
+#include "app/SaveFolder.h"
+#include "app/config/CDynamicVariables.h"
+#include "app/config/CIni.h"
+#include "app/config/CommandLine.h"
+#include "app/config/SystemIni.h"
+#include "files/File.h"
+#include "files/CharacterSet.h"
+#include "files/FileSystem.h"
+#include "files/NativePath.h"
+#include "files/MainPackPath.h"
+#include "platform/ExecutablePath.h"
+#include "platform/MessageBox.h"
+
+namespace selvane {
+
+namespace {
+
+// The whole of system.ini through the game-data file class ("" when missing).
+bool readGameFile(const std::string& name, std::string& content) {
+    CFile file;
+    if (file.open(name)) return true;
+    content.clear();
+    char buffer[65536];
+    for (;;) {
+        const auto count = file.read(buffer, sizeof buffer);
+        if (count <= 0) break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    return false;
+}
+
+}  // namespace
+
+StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExecutable,
+                       SingleInstanceLock& instanceLock) {
+    CDynamicVariables& store = CDynamicVariables::instance();
+    const auto arguments = parseCommandLine(joinGameCommandLine(options.gameArguments));
+    store.setMap("ApplicationArguments", arguments);
+    setTextEncoding(TextEncoding::Utf8);
+
+    const GameLocation location = locateGame(options.gamePath, ownExecutable);
+    if (!location.error.empty()) {
+        std::fprintf(stderr, "selvane: %s\n", location.error.c_str());
+        return {false, 2};
+    }
+    // Relative game names resolve against the game folder. The current
+    // directory is set once here, for code that expects it (Lua's io
+    // library); the engine's own file access never depends on it.
+    setDefaultBaseDirectory(location.gameFolder);
+    setCurrentDirectory(location.gameFolder, TextEncoding::Utf8);
+    setMainPackPath(location.mainPackPath);
+
+    std::string iniText;
+    if (readGameFile("system.ini", iniText)) applySystemIni(CIni());
+    else applySystemIniText(iniText);
+
+    const std::string instanceName = store.getString("ini.PreventMultipleProcess");
+    if (!instanceName.empty() && instanceLock.anotherInstanceRuns(instanceName)) return {false, 0};
+
+    // From here on, paths inside the engine are in the game's encoding.
+    const TextEncoding encoding = textEncoding();
+    const std::string gameFolder = utf8ToEngine(location.gameFolder, encoding);
+    setMainPackPath(utf8ToEngine(location.mainPackPath, encoding));
+    store.setString("ApplicationPath", utf8ToEngine(location.applicationPath, encoding));
+    store.setString("GameDataPath", gameFolder);
+
+    SaveFolderSettings save;
+    save.gameFolder = gameFolder;
+    save.nativeGameFolder = location.gameFolder;
+    save.savePath = store.getString("ini.SavePath");
+    save.savePathCsidl = store.getInt("ini.SavePathCSIDL");
+    save.overrideFolder = options.saveDirectory;
+    save.gameFolderWritable = isWritableFolder(location.gameFolder);
+    const std::string saveFolder = saveFolderPath(save, encoding);
+    store.setString("SaveDataPath", saveFolder);
+    // The folder is made with its parents; unwritable places fail silently
+    // and the save data reports its own errors later.
+    if (!store.getBool("ini.NoSave")) createDirectories(saveFolder, encoding);
+
+    if (store.getBool("ini.ScreenSaver")) {
+        if (arguments.contains("p") || arguments.contains("P")) return {false, 0};
+        if (!arguments.contains("s") && !arguments.contains("S")) {
+            const std::string title = engineToUtf8(store.getString("ini.ScreenSaverTitle"), encoding);
+            if (!showMessageBox("", title, MessageBoxIcon::None)) std::fprintf(stderr, "%s\n", title.c_str());
+            return {false, 0};
+        }
+    }
+    return {true, 0};
+}
+
+int runProcess(const std::vector<std::string>& arguments) {
+    RuntimeOptions options;
+    std::string error;
+    if (parseRuntimeOptions(arguments, options, error)) {
+        std::fprintf(stderr, "selvane: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(runtimeHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("selvane %s\n", SELVANE_VERSION);
+        return 0;
+    }
+    if (options.headless) setMessageBoxesEnabled(false);
+
+    int exitCode = 0;
+    {
+        SingleInstanceLock instanceLock;
+        const StartupOutcome outcome = startUp(options, executablePath(), instanceLock);
+        exitCode = outcome.proceed ? runMainWindow(options) : outcome.exitCode;
+    }
+    CDynamicVariables::release();
+    return exitCode;
+}
+
+}  // namespace selvane

@@ -1,0 +1,115 @@
+#include "app/RuntimeOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace selvane {
+
+namespace {
+
+template <typename T>
+bool parseNumber(std::string_view text, T& out) {
+    if (text.empty()) return true;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error != std::errc() || end != text.data() + text.size();
+}
+
+}  // namespace
+
+bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptions& options, std::string& error) {
+    for (const std::string& argument : arguments) {
+        const std::string_view text(argument);
+        if (!text.starts_with("--")) {
+            options.gameArguments.push_back(argument);
+            continue;
+        }
+        const auto equals = text.find('=');
+        const std::string_view name = text.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
+        const bool hasValue = equals != std::string_view::npos;
+        const std::string_view value = hasValue ? text.substr(equals + 1) : std::string_view();
+
+        auto needValue = [&](std::string& target) {
+            if (!hasValue || value.empty()) {
+                error = "option --" + std::string(name) + " needs a value (--" + std::string(name) + "=...)";
+                return true;
+            }
+            target.assign(value);
+            return false;
+        };
+        auto noValue = [&](bool& target) {
+            if (hasValue) {
+                error = "option --" + std::string(name) + " takes no value";
+                return true;
+            }
+            target = true;
+            return false;
+        };
+
+        bool failed = false;
+        if (name == "game") failed = needValue(options.gamePath);
+        else if (name == "save-dir") failed = needValue(options.saveDirectory);
+        else if (name == "pack-key") failed = needValue(options.packKeyHex);
+        else if (name == "version") failed = noValue(options.showVersion);
+        else if (name == "help") failed = noValue(options.showHelp);
+        else if (name == "headless") failed = noValue(options.headless);
+        else if (name == "fixed-step") failed = noValue(options.fixedStep);
+        else if (name == "input") failed = needValue(options.inputFile);
+        else if (name == "log") failed = needValue(options.logPath);
+        else if (name == "frames") {
+            long long frames = 0;
+            if (parseNumber(value, frames) || frames < 0) {
+                error = "option --frames needs a number of frames (--frames=N)";
+                failed = true;
+            } else {
+                options.frames = frames;
+            }
+        } else if (name == "log-level") {
+            int level = 0;
+            if (parseNumber(value, level)) {
+                error = "option --log-level needs a number (--log-level=N)";
+                failed = true;
+            } else {
+                options.logLevel = level;
+            }
+        } else {
+            error = "unknown option " + argument + " (see --help)";
+            failed = true;
+        }
+        if (failed) return true;
+    }
+    return false;
+}
+
+std::string joinGameCommandLine(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty()) line += ' ';
+        // The game's parser splits at blanks and keeps a quoted text whole.
+        if (argument.find(' ') != std::string::npos) line += '"' + argument + '"';
+        else line += argument;
+    }
+    return line;
+}
+
+std::string runtimeHelpText() {
+    return
+        "usage: selvane [options] [game arguments]\n"
+        "\n"
+        "Runs a visual-novel game. Options start with \"--\"; every other\n"
+        "argument belongs to the game (switches like /fsr or -key value).\n"
+        "\n"
+        "  --game=PATH        the game: a folder, a pack archive or an executable that\n"
+        "                     carries one (default: the folder of this program)\n"
+        "  --save-dir=DIR     keep saves in DIR instead of the game's save folder\n"
+        "  --pack-key=HEX     the 20-byte archive index key, as 40 hex digits\n"
+        "  --headless         run without a window, sound device or GPU\n"
+        "  --fixed-step       a virtual clock: every frame is 1000/60 ms, nothing sleeps\n"
+        "  --frames=N         end normally after N frame updates\n"
+        "  --input=FILE       scripted input, one \"FRAME ACTION [ARGS]\" per line\n"
+        "  --log=PATH         debug output to PATH (\"-\" is standard error)\n"
+        "  --log-level=N      debug output at level N, whatever DEBUG_MODE says\n"
+        "  --version          print the version and exit\n"
+        "  --help             print this text and exit\n";
+}
+
+}  // namespace selvane

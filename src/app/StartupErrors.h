@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace selvane {
+
+// The caption of every start-up failure box.
+inline constexpr std::string_view kStartupErrorCaption = "起動エラー";
+// Shown when the window cannot be created.
+inline constexpr std::string_view kWindowCreationFailed =
+    "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
+
+// Reports a start-up failure (UTF-8 text): always on standard error, and in a
+// message box when a display is available.
+void reportStartupError(std::string_view text);
+
+// The diagnostic shown when the boot scenario cannot be loaded (UTF-8): the
+// main pack and whether it opens, the patches present, the game, save and boot
+// script paths.
+std::string bootDiagnosticText();
+
+}  // namespace selvane
