@@ -1,3 +1,5 @@
+#include "FakeRenderer.h"
+
 #include "render/CSurface.h"
 #include "render/ImageLimits.h"
 #include "render/RendererChoice.h"
@@ -109,34 +111,6 @@ TEST(SurfaceTest, PadEdgesCopiesTheLastColumnAndRowIntoSpareStorage)
     EXPECT_EQ(surface.storage.getPixel(2, 2), 4u);
 }
 
-class FakeRenderer : public IGraphicsRenderer {
-public:
-    FakeRenderer(bool failInit, std::vector<std::string>& log, std::string name)
-        : m_failInit(failInit), m_log(log), m_name(std::move(name)) {}
-    bool initialize(CMainWindow*) override
-    {
-        m_log.push_back(m_name);
-        return m_failInit;
-    }
-    bool beginFrame() override { return false; }
-    void endFrame() override {}
-    void clear() override {}
-    int getWidth() const override { return 0; }
-    int getHeight() const override { return 0; }
-    std::shared_ptr<ISurface> getRenderTarget() const override { return {}; }
-    void setRenderTarget(std::shared_ptr<ISurface>) override {}
-    void captureScreen(ISurface&) override {}
-    bool isClearPending() const override { return false; }
-    void setClearPending(bool) override {}
-    std::shared_ptr<ILayer> createLayer() override { return {}; }
-    std::shared_ptr<ISurface> createSurface() override { return std::make_shared<CSurface>(); }
-
-private:
-    bool m_failInit;
-    std::vector<std::string>& m_log;
-    std::string m_name;
-};
-
 TEST(RendererChoiceTest, SoftwareWhenForcedOrWhenTheGpuCannotStart)
 {
     EXPECT_TRUE(softwareRenderForced({{"fsr", ""}}, false));
@@ -157,10 +131,10 @@ TEST(RendererChoiceTest, SoftwareWhenForcedOrWhenTheGpuCannotStart)
     for (const auto& c : cases) {
         std::vector<std::string> log;
         auto gpu = [&]() -> std::shared_ptr<IGraphicsRenderer> {
-            return c.gpuExists ? std::make_shared<FakeRenderer>(c.gpuFails, log, "gpu") : nullptr;
+            return c.gpuExists ? std::make_shared<test::FakeRenderer>(c.gpuFails, &log, "gpu") : nullptr;
         };
         auto soft = [&]() -> std::shared_ptr<IGraphicsRenderer> {
-            return std::make_shared<FakeRenderer>(true, log, "soft");
+            return std::make_shared<test::FakeRenderer>(true, &log, "soft");
         };
         const RendererChoice choice = chooseRenderer(c.forced, nullptr, gpu, soft);
         EXPECT_NE(choice.renderer, nullptr);
