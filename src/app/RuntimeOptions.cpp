@@ -55,6 +55,7 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
         else if (name == "fixed-step") failed = noValue(options.fixedStep);
         else if (name == "input") failed = needValue(options.inputFile);
         else if (name == "log") failed = needValue(options.logPath);
+        else if (name == "screenshot") failed = needValue(options.screenshotPath);
         else if (name == "frames") {
             long long frames = 0;
             if (parseNumber(value, frames) || frames < 0) {
@@ -108,6 +109,7 @@ std::string runtimeHelpText() {
         "  --input=FILE       scripted input, one \"FRAME ACTION [ARGS]\" per line\n"
         "  --log=PATH         debug output to PATH (\"-\" is standard error)\n"
         "  --log-level=N      debug output at level N, whatever DEBUG_MODE says\n"
+        "  --screenshot=FILE  at exit, write the last frame to FILE as PNG\n"
         "  --version          print the version and exit\n"
         "  --help             print this text and exit\n";
 }

@@ -23,6 +23,7 @@ struct RuntimeOptions {
     std::string inputFile;           // --input=FILE: scripted input
     std::string logPath;             // --log=PATH: debug output ("-" is stderr)
     std::optional<int> logLevel;     // --log-level=N: debug output at level N
+    std::string screenshotPath;      // --screenshot=FILE: the last frame as PNG at exit
 
     // The remaining arguments, in order, for the game's own parser.
     std::vector<std::string> gameArguments;
