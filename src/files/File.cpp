@@ -101,4 +101,10 @@ int CFile::close() {
 
 std::string CFile::getName() const { return m_name; }
 
+bool CFile::readsFrom(const std::string& nativePath) const {
+    struct stat open {}, named {};
+    if (!m_stream || ::fstat(::fileno(stream()), &open) != 0 || ::stat(nativePath.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace selvane

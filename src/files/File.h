@@ -56,6 +56,11 @@ public:
 
     bool isOpen() const { return m_stream != nullptr; }
 
+    // Whether the open stream reads the file at `nativePath` (an operating-
+    // system path); for an archive entry that is the archive. Lets a copy
+    // refuse to truncate the file it is reading from.
+    bool readsFrom(const std::string& nativePath) const;
+
 protected:
     // One open C stream, shared by a file and its state-copying clones and
     // closed by the last of them.

@@ -61,7 +61,9 @@ bool createDirectories(std::string_view folderPath, TextEncoding encoding) {
 
 bool deleteFile(std::string_view path, TextEncoding encoding) {
     if (path.empty() || hasZero(path)) return true;
-    const bool failed = std::remove(toNative(path, encoding).c_str()) != 0;
+    // unlink, not remove: like the Windows call games were written for, this
+    // never takes away a folder, even an empty one.
+    const bool failed = ::unlink(toNative(path, encoding).c_str()) != 0;
     const int error = errno;  // callers tell a missing file from a refusal
     invalidateNameCache();
     errno = error;

@@ -26,6 +26,12 @@ FileCopyResult fileTagCopy(CFileFactory& factory, std::string_view source, std::
     const std::shared_ptr<CFile> input = factory.create();
     input->setEncoding(encoding);
     if (input->open(source)) return FileCopyResult::SourceNotFound;
+    // Creating the destination truncates it: when it is the file being read
+    // (the same name, or the archive the entry lives in) that would destroy
+    // the source, so it is refused instead.
+    if (input->readsFrom(nativePath(destination, encoding, defaultBaseDirectory()))) {
+        return FileCopyResult::DestinationNotCreated;
+    }
 
     FILE* output = nullptr;
     if (createFileWithDirectories(destination, &output, encoding)) return FileCopyResult::DestinationNotCreated;

@@ -71,10 +71,9 @@ std::string run(iconv_t cd, std::string_view input, std::size_t invalidStep, std
         const int error = call(&in, &inLeft);
         if (error == 0) break;
         resetShiftState();
-        out.resize(used);
-        out += substitute;
-        used = out.size();
-        out.resize(used * 2 + 16);
+        if (out.size() - used < substitute.size()) out.resize(out.size() * 2 + substitute.size());
+        std::memcpy(out.data() + used, substitute.data(), substitute.size());
+        used += substitute.size();
         if (error == EINVAL) break;  // the text ends inside a character
         const std::size_t step = invalidStep < inLeft ? invalidStep : inLeft;
         in += step;

@@ -65,6 +65,13 @@ TEST_F(FileTagTest, CopyReportsMissingSourceAndUncreatableDestination) {
               FileCopyResult::DestinationNotCreated);
 }
 
+TEST_F(FileTagTest, CopyOntoItsOwnSourceIsRefusedAndLosesNothing) {
+    dir.write("Data/entry.dat", "precious");
+    EXPECT_EQ(fileTagCopy(plain, "data\\entry.dat", "DATA/ENTRY.DAT", TextEncoding::Utf8),
+              FileCopyResult::DestinationNotCreated);
+    EXPECT_EQ(dir.read("Data/entry.dat"), "precious");
+}
+
 TEST_F(FileTagTest, CopyReportsAFailedWriteInsteadOfSuccess) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     // A small file only fails when the buffer is flushed at close; a large one
@@ -89,7 +96,11 @@ TEST_F(FileTagTest, DeleteRemovesFilesAndAcceptsMissingOnes) {
     EXPECT_FALSE(dir.exists("save/old.dat"));
     EXPECT_FALSE(fileTagDelete("save\\old.dat", TextEncoding::Utf8));
     dir.write("save/full/x", "x");
-    EXPECT_TRUE(fileTagDelete("save\\full", TextEncoding::Utf8));  // a folder with files is refused
+    dir.write("save/empty/x", "x");
+    std::filesystem::remove(dir.path() / "save/empty/x");
+    EXPECT_TRUE(fileTagDelete("save\\full", TextEncoding::Utf8));  // folders are never deleted
+    EXPECT_TRUE(fileTagDelete("save\\empty", TextEncoding::Utf8));
+    EXPECT_TRUE(dir.exists("save/empty"));
 }
 
 TEST_F(FileTagTest, ClearCacheRunsTheRegisteredHookAndRefreshesListings) {
