@@ -1,12 +1,115 @@
 #include "app/RunMainWindow.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/CMainWindow.h"
+#include "app/CNullGameEngine.h"
+#include "app/StartupErrors.h"
+#include "app/config/CDynamicVariables.h"
+#include "input/CScriptedInput.h"
+#include "platform/IClock.h"
+#include "platform/TerminationSignal.h"
 
 namespace selvane {
 
-// Stand-in until the main window and frame loop exist.
-int runMainWindow(const RuntimeOptions&) {
-    std::fputs("selvane: the window and the scenario runner are not built yet; scenarios cannot run.\n", stderr);
+namespace {
+
+constexpr std::size_t kMaxInputFileBytes = 64u << 20;
+
+// Reads and checks the scripted input before anything opens, so that a
+// mistake stops the run before its first frame.
+bool loadScriptedInput(const std::string& path, CScriptedInput& script) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "selvane: --input=%s: cannot open the file\n", path.c_str());
+        return true;
+    }
+    std::string text;
+    text.resize(kMaxInputFileBytes + 1);
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(file.gcount()));
+    if (text.size() > kMaxInputFileBytes) {
+        std::fprintf(stderr, "selvane: --input=%s: the file is larger than 64 MiB\n", path.c_str());
+        return true;
+    }
+    std::string error;
+    if (script.parse(text, error)) {
+        std::fprintf(stderr, "selvane: --input=%s: %s\n", path.c_str(), error.c_str());
+        return true;
+    }
+    return false;
+}
+
+// The window style of the configuration: frameless, resizable, or a fixed
+// window with a minimise button.
+PlatformWindowStyle configuredStyle() {
+    const auto& store = CDynamicVariables::instance();
+    PlatformWindowStyle style;
+    if (store.getBool("ini.Frameless")) style.frameless = true;
+    else if (store.getBool("ini.Resizable")) style.resizable = true;
+    return style;
+}
+
+struct TraceFile {
+    std::FILE* file = nullptr;
+    bool owned = false;
+    ~TraceFile() {
+        if (owned) std::fclose(file);
+    }
+};
+
+}  // namespace
+
+int runMainWindow(const RuntimeOptions& options) {
+    CScriptedInput script;
+    if (!options.inputFile.empty() && loadScriptedInput(options.inputFile, script)) return 2;
+
+    TraceFile trace;
+    if (!options.logPath.empty() && options.logPath != "-") {
+        trace.file = std::fopen(options.logPath.c_str(), "w");
+        trace.owned = trace.file != nullptr;
+        if (!trace.file) {
+            std::fprintf(stderr, "selvane: --log=%s: cannot open the file\n", options.logPath.c_str());
+            return 2;
+        }
+    } else if (options.logPath == "-" || options.logLevel) {
+        trace.file = stderr;
+    }
+
+    installTerminationHandlers();
+
+    std::unique_ptr<IClock> clock;
+    if (options.fixedStep) clock = std::make_unique<CFixedStepClock>();
+    else clock = createSystemClock();
+    auto fps = std::make_shared<CFps>(*clock, 60);
+
+    PlatformWindowOptions platformOptions;
+    platformOptions.headless = options.headless;
+    CMainWindow window(createPlatformWindow(platformOptions), fps);
+    window.setFrameLimit(options.frames);
+    if (!script.empty()) window.setScriptedInput(&script);
+
+    const auto& store = CDynamicVariables::instance();
+    const int width = store.has("ini.Width") ? store.getInt("ini.Width") : 800;
+    const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
+    const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
+        auto engine = std::make_unique<CNullGameEngine>(owner);
+        engine->setTrace(trace.file);
+        return engine;
+    };
+    if (window.create(kCentredPosition, kCentredPosition, width, height, "", configuredStyle(), makeEngine)) {
+        switch (window.getCreateFailure()) {
+        case CMainWindow::CreateFailure::Boot: reportStartupError(bootDiagnosticText()); break;
+        case CMainWindow::CreateFailure::DesktopTooSmall: break;  // already told in its own box
+        default: reportStartupError(kWindowCreationFailed); break;
+        }
+        return 1;
+    }
+    window.run();
     return 0;
 }
 

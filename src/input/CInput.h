@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+#include "input/CInputBase.h"
+#include "platform/DeviceState.h"
+
+namespace selvane {
+
+// The input of the game window: polls the keyboard, mouse and game pad state
+// of the window's devices once per frame, adds the pad codes 256-319 and the
+// foreground rule (nothing reads as pressed while another window is in front,
+// and the mouse buttons not while the pointer is outside the client area).
+class CInput : public CInputBase {
+public:
+    explicit CInput(DeviceState& devices);
+
+    void update(std::uint32_t now) override;
+    void clearStates() override;
+    bool isDecide(int code) override;
+    bool isMouseInWindow() override;
+    GamePoint getMousePoint() override;
+    ClientPoint getMouseClientPoint() override;
+    void setMouseClientPoint(ClientPoint point) override;
+    InputState getState(int code) const override;
+
+    // Code 1 keeps its injected state while a touch is in progress.
+    void setTouchActive(bool active) { m_touchActive = active; }
+
+protected:
+    bool accepts(int code) override;
+
+private:
+    void sampleMouse();
+
+    DeviceState& m_devices;
+    bool m_touchActive = false;
+    bool m_mouseSampled = false;
+    std::array<InputState, 64> m_padStates{};
+    std::array<std::uint32_t, 64> m_padPressTimes{};
+};
+
+}  // namespace selvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/IPlatformWindow.h"
+
+namespace selvane {
+
+// A window without a screen: it keeps the size, state and style a desktop
+// would give it and reports the same size and state events, so the engine
+// above it runs unchanged. It is always the foreground window with the mouse
+// inside it until an event says otherwise, and it never presents anything.
+class CHeadlessWindow final : public CPlatformWindowBase {
+public:
+    explicit CHeadlessWindow(PlatformSize desktop) : m_desktop(desktop) {}
+
+    PlatformSize desktopSize() override { return m_desktop; }
+    PlatformSize frameExtras(const PlatformWindowStyle&) override { return {}; }
+
+    bool open(const PlatformRect& client, const PlatformWindowStyle& style, std::string_view titleUtf8) override;
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+
+    void setStyle(const PlatformWindowStyle& style) override { m_style = style; }
+    void setClientRect(const PlatformRect& client) override;
+    PlatformSize clientSize() const override { return {m_rect.width, m_rect.height}; }
+    PlatformRect outerRect() const override { return m_rect; }
+
+    void setFullscreen(bool on) override;
+    bool isFullscreen() const override { return m_fullscreen; }
+    void minimize() override;
+    void maximize() override;
+    void restore() override;
+    bool isMaximized() const override { return m_maximized; }
+    bool isMinimized() const override { return m_minimized; }
+
+    void setCursorVisible(bool) override {}
+    void warpMouse(int clientX, int clientY) override;
+
+    void* nativeHandle() const override { return nullptr; }
+
+protected:
+    bool pollNativeEvent(PlatformEvent&) override { return false; }
+
+private:
+    void changeRect(const PlatformRect& rect);
+
+    PlatformSize m_desktop;
+    PlatformWindowStyle m_style;
+    PlatformRect m_rect;
+    PlatformRect m_normalRect;  // the rectangle to return to from full screen or maximised
+    bool m_open = false;
+    bool m_fullscreen = false;
+    bool m_maximized = false;
+    bool m_minimized = false;
+};
+
+}  // namespace selvane
