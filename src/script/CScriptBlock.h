@@ -4,12 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "save/ISerializable.h"
+
 namespace selvane {
 
 // One parsed tag: its name, its attributes ordered by name in byte order, and
 // the source line current when the parser completed it. Text becomes a block
 // named "print" whose "data" attribute holds the text.
-class CScriptBlock {
+//
+// Saved as tag 2 the line, tag 3 the name, tag 4 the attributes. Older
+// engines also wrote tag 1, a block kind: kind 0 was a text block whose text
+// sat in the name, so such a block reads back as "print" with that "data".
+class CScriptBlock : public ISerializable {
 public:
     using Attributes = std::map<std::string, std::string, std::less<>>;
 
@@ -37,6 +43,9 @@ public:
     // for blocks read from a scenario file.
     const std::string& sourceName() const { return m_sourceName; }
     void setSourceName(std::string name) { m_sourceName = std::move(name); }
+
+    void serialize(CSerializer& serializer) const override;
+    void deserialize(CSerializer& serializer) override;
 
     bool operator==(const CScriptBlock& other) const {
         return m_name == other.m_name && m_attributes == other.m_attributes && m_line == other.m_line;

@@ -1,5 +1,7 @@
 #include "script/CSelvaneVariables.h"
 
+#include "save/CSerializer.h"
+
 namespace selvane {
 
 namespace {
@@ -78,6 +80,19 @@ void CSelvaneVariables::restoreSaveSlot(const std::map<std::string, std::string>
     clearForLoad();
     for (const auto& [name, value] : variables) setString(name, value);
     m_frames = std::move(frames);
+}
+
+void CSelvaneVariables::serialize(CSerializer& serializer) const {
+    serializer.put(1, saveSlotVariables());
+    serializer.putObjects(2, m_frames);
+}
+
+void CSelvaneVariables::deserialize(CSerializer& serializer) {
+    std::map<std::string, std::string> variables;
+    serializer.get(1, variables);
+    std::deque<std::unique_ptr<CSelvaneVariables>> frames;
+    serializer.getObjects(2, frames);
+    restoreSaveSlot(variables, std::move(frames));
 }
 
 }  // namespace selvane

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "save/ISerializable.h"
 #include "script/CCompute.h"
 
 namespace selvane {
@@ -17,7 +18,11 @@ namespace selvane {
 // "t." temporaries never saved, and everything else belongs to a save slot.
 // Calls and macros push local frames; only the top frame is consulted before
 // the main store, and writes always go to the main store.
-class CSelvaneVariables : public CCompute {
+//
+// Saved (with a game save) as tag 1, the save-slot variables as a string map
+// of their text forms, and tag 2, the local frames, oldest first, each in
+// its own scope with the same layout.
+class CSelvaneVariables : public CCompute, public ISerializable {
 public:
     explicit CSelvaneVariables(TextEncoding encoding = textEncoding()) : CCompute(encoding) {}
 
@@ -41,6 +46,11 @@ public:
     CSelvaneVariables* topFrame();
     std::size_t frameCount() const { return m_frames.size(); }
     const std::deque<std::unique_ptr<CSelvaneVariables>>& frames() const { return m_frames; }
+
+    void serialize(CSerializer& serializer) const override;
+    // clearForLoad(), then the saved variables as strings, then the saved
+    // frames replace the local stack.
+    void deserialize(CSerializer& serializer) override;
 
     bool globalChanged() const { return m_globalChanged; }
     void setGlobalChanged(bool changed) { m_globalChanged = changed; }
