@@ -168,7 +168,10 @@ public:
                 std::remove_const_t<typename Element::first_type> key{};
                 auto value = makeObject<typename Element::second_type>();
                 if (in.get(0, key) || in.getElement(object(value))) return true;
-                out.insert_or_assign(std::move(key), std::move(value));
+                if constexpr (requires { out.insert_or_assign(std::move(key), std::move(value)); })
+                    out.insert_or_assign(std::move(key), std::move(value));
+                else
+                    out.emplace_back(std::move(key), std::move(value));
             } else {
                 auto value = makeObject<Element>();
                 if (in.getElement(object(value))) return true;
