@@ -8,9 +8,11 @@
 //   3. valid UTF-8, including pure ASCII   -> Utf8
 //   4. otherwise Shift_JIS and EUC-JP are scored: every well-formed
 //      double-byte character earns a point, kana, level-1 kanji and Japanese
-//      punctuation earn two, a malformed byte costs ten. The better score
-//      wins; a tie goes to Shift_JIS, the engine's own legacy encoding; when
-//      neither scores above zero the text is Unknown.
+//      punctuation earn two, a malformed byte costs ten. A candidate without
+//      malformed bytes beats one with them (text of half-width katakana only
+//      is Shift_JIS); otherwise the better score wins, a tie going to
+//      Shift_JIS, the engine's own legacy encoding. When both are malformed
+//      and neither scores above zero the text is Unknown.
 // A character cut in half by the limit is not held against any candidate, so
 // moving the limit never flips the answer because of the last character.
 
@@ -19,6 +21,15 @@ namespace selvane {
 namespace {
 
 constexpr int kMalformed = -10;
+
+struct Score {
+    int points = 0;
+    int malformed = 0;
+    void add(int value) {
+        points += value;
+        if (value == kMalformed) ++malformed;
+    }
+};
 
 struct Window {
     std::string_view bytes;
@@ -74,8 +85,8 @@ bool hasJisEscape(std::string_view bytes) {
     return bytes.find("\x1B$") != std::string_view::npos;
 }
 
-int scoreShiftJis(const Window& window) {
-    int score = 0;
+Score scoreShiftJis(const Window& window) {
+    Score score;
     const std::size_t size = window.bytes.size();
     for (std::size_t pos = 0; pos < size;) {
         const unsigned char lead = window.at(pos);
@@ -84,17 +95,17 @@ int scoreShiftJis(const Window& window) {
             continue;
         }
         if (!inRange(lead, 0x81, 0x9F) && !inRange(lead, 0xE0, 0xFC)) {
-            score += kMalformed;
+            score.add(kMalformed);
             ++pos;
             continue;
         }
         if (pos + 1 >= size) {
-            if (!window.cutByLimit) score += kMalformed;
+            if (!window.cutByLimit) score.add(kMalformed);
             break;
         }
         const unsigned char trail = window.at(pos + 1);
         if (!inRange(trail, 0x40, 0xFC) || trail == 0x7F) {
-            score += kMalformed;
+            score.add(kMalformed);
             ++pos;
             continue;
         }
@@ -102,14 +113,14 @@ int scoreShiftJis(const Window& window) {
                             || (lead == 0x82 && inRange(trail, 0x9F, 0xF1))  // hiragana
                             || (lead == 0x83 && inRange(trail, 0x40, 0x96))  // katakana
                             || inRange(lead, 0x88, 0x98);                    // level-1 kanji
-        score += common ? 2 : 1;
+        score.add(common ? 2 : 1);
         pos += 2;
     }
     return score;
 }
 
-int scoreEucJp(const Window& window) {
-    int score = 0;
+Score scoreEucJp(const Window& window) {
+    Score score;
     const std::size_t size = window.bytes.size();
     for (std::size_t pos = 0; pos < size;) {
         const unsigned char lead = window.at(pos);
@@ -119,12 +130,12 @@ int scoreEucJp(const Window& window) {
         }
         const std::size_t length = lead == 0x8F ? 3 : 2;
         if (lead != 0x8E && lead != 0x8F && !inRange(lead, 0xA1, 0xFE)) {
-            score += kMalformed;
+            score.add(kMalformed);
             ++pos;
             continue;
         }
         if (pos + length > size) {
-            if (!window.cutByLimit) score += kMalformed;
+            if (!window.cutByLimit) score.add(kMalformed);
             break;
         }
         const unsigned char trail = window.at(pos + 1);
@@ -132,7 +143,7 @@ int scoreEucJp(const Window& window) {
                                              : inRange(trail, 0xA1, 0xFE) &&
                                                    (length == 2 || inRange(window.at(pos + 2), 0xA1, 0xFE));
         if (!wellFormed) {
-            score += kMalformed;
+            score.add(kMalformed);
             ++pos;
             continue;
         }
@@ -140,7 +151,7 @@ int scoreEucJp(const Window& window) {
                             || (lead == 0xA4 && inRange(trail, 0xA1, 0xF3))  // hiragana
                             || (lead == 0xA5 && inRange(trail, 0xA1, 0xF6))  // katakana
                             || inRange(lead, 0xB0, 0xCF);                    // level-1 kanji
-        score += lead == 0x8E ? 0 : (common ? 2 : 1);
+        score.add(lead == 0x8E ? 0 : (common ? 2 : 1));
         pos += length;
     }
     return score;
@@ -153,10 +164,12 @@ CharacterSet detect(std::string_view text, std::size_t limit) {
     if (window.bytes.starts_with("\xEF\xBB\xBF")) return CharacterSet::Utf8;
     if (hasJisEscape(window.bytes)) return CharacterSet::Jis;
     if (checkUtf8(window) != Utf8Verdict::Invalid) return CharacterSet::Utf8;
-    const int shiftJis = scoreShiftJis(window);
-    const int eucJp = scoreEucJp(window);
-    if (shiftJis <= 0 && eucJp <= 0) return CharacterSet::Unknown;
-    return eucJp > shiftJis ? CharacterSet::EucJp : CharacterSet::ShiftJis;
+    const Score shiftJis = scoreShiftJis(window);
+    const Score eucJp = scoreEucJp(window);
+    if (shiftJis.malformed == 0 && eucJp.malformed > 0) return CharacterSet::ShiftJis;
+    if (eucJp.malformed == 0 && shiftJis.malformed > 0) return CharacterSet::EucJp;
+    if (shiftJis.malformed > 0 && shiftJis.points <= 0 && eucJp.points <= 0) return CharacterSet::Unknown;
+    return eucJp.points > shiftJis.points ? CharacterSet::EucJp : CharacterSet::ShiftJis;
 }
 
 }  // namespace selvane

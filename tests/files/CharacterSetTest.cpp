@@ -128,6 +128,10 @@ TEST(CharacterSetDetect, PureAsciiCountsAsUtf8) {
     EXPECT_EQ(detect("", 8192), CharacterSet::Utf8);
 }
 
+TEST(CharacterSetDetect, HalfWidthKatakanaAloneIsShiftJis) {
+    EXPECT_EQ(detect(utf8ToSjis("ｱｲｳｴｵ ｶﾀｶﾅ"), 8192), CharacterSet::ShiftJis);
+}
+
 TEST(CharacterSetDetect, BinaryNoiseIsUnknown) {
     EXPECT_EQ(detect(std::string("\x80\xFF\xFE\xFD\x80\xA0\xFF", 7), 8192), CharacterSet::Unknown);
 }
