@@ -1,8 +1,15 @@
 #include "render/CImageLoaders.h"
 
+#include "render/CFileFactoryImageSource.h"
+
 #include <algorithm>
 
 namespace selvane {
+
+CImageLoaders::CImageLoaders(std::shared_ptr<CFileFactory> factory)
+    : m_source(std::make_shared<CFileFactoryImageSource>(std::move(factory)))
+{
+}
 
 CImageLoaders::CImageLoaders(std::shared_ptr<IImageFileSource> source)
     : m_source(std::move(source))

@@ -8,6 +8,8 @@
 
 namespace selvane {
 
+class CFileFactory;
+
 // The registered image loaders, picked by file extension. The engine registers
 // PNG, JPEG and PSD in that order, so "bg01" finds bg01.png before bg01.PNG,
 // bg01.jpg and bg01.psd.
@@ -16,6 +18,9 @@ public:
     // No image file larger than this is read into memory.
     static constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
 
+    // Files are opened through the factory's file objects (the game data's
+    // pack file class in the engine), never by path from the current folder.
+    explicit CImageLoaders(std::shared_ptr<CFileFactory> factory);
     explicit CImageLoaders(std::shared_ptr<IImageFileSource> source);
 
     std::vector<std::string> getExtensions() const override { return {}; }

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 // loader thread is in the middle of a decode.
 class FakeLoaders : public CImageLoaders {
 public:
-    FakeLoaders() : CImageLoaders(nullptr) {}
+    FakeLoaders() : CImageLoaders(std::shared_ptr<IImageFileSource>()) {}
 
     bool loadFile(ISurface& surface, const std::string& name) override
     {
