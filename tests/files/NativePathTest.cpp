@@ -1,4 +1,7 @@
 #include <fstream>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "ProcessStateGuard.h"
@@ -81,6 +84,23 @@ TEST_F(NativePathTest, CacheIsRefreshedAfterOurOwnCreateAndDelete) {
     EXPECT_FALSE(dir.exists("save/slot.dat"));
     dir.write("save/Slot.Dat", "y");  // written behind the engine's back
     EXPECT_EQ(resolve("SAVE/SLOT.DAT"), path("save/Slot.Dat"));
+}
+
+TEST_F(NativePathTest, ThreadsResolveWhileTheCacheIsCleared) {
+    dir.write("Data/Image/BG.png", "x");
+    const std::string expected = path("Data/Image/BG.png");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                if (t == 0 && i % 10 == 0) invalidateNameCache();
+                if (resolve("data\\IMAGE\\bg.png") != expected) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(NativePathTest, DefaultBaseIsProcessWide) {
