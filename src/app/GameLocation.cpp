@@ -48,7 +48,8 @@ std::string withoutTrailingSeparator(std::string path) {
 
 }  // namespace
 
-GameLocation locateGame(const std::string& gameOption, const std::string& ownExecutable) {
+GameLocation locateGame(const std::string& gameOption, const std::string& ownExecutable,
+                        const std::function<bool(const std::string&)>& carriesArchive) {
     GameLocation location;
     std::error_code error;
     fs::path named;  // the file --game names, if it names a file
@@ -82,6 +83,14 @@ GameLocation locateGame(const std::string& gameOption, const std::string& ownExe
             if (!findInFolder(files, exe.stem().string() + ".pfs").empty()) {
                 location.applicationPath = exe.string();
                 break;
+            }
+        }
+        if (location.applicationPath.empty() && carriesArchive) {
+            for (const auto& exe : executables) {
+                if (carriesArchive(exe.string())) {
+                    location.applicationPath = exe.string();
+                    break;
+                }
             }
         }
         if (location.applicationPath.empty() && !executables.empty())

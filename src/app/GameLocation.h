@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace selvane {
@@ -23,6 +24,7 @@ struct GameLocation {
 // - the main pack, in order: "<application stem>.pfs", "root.pfs", else the
 //   application itself (an executable may carry its archive appended).
 // Names inside the folder are found case-insensitively, as Windows would.
-GameLocation locateGame(const std::string& gameOption, const std::string& ownExecutable);
+GameLocation locateGame(const std::string& gameOption, const std::string& ownExecutable,
+                        const std::function<bool(const std::string&)>& carriesArchive = {});
 
 }  // namespace selvane

@@ -10,11 +10,12 @@
 #include "app/config/CIni.h"
 #include "app/config/CommandLine.h"
 #include "app/config/SystemIni.h"
-#include "files/File.h"
+#include "files/CSelvanePackFile.h"
 #include "files/CharacterSet.h"
 #include "files/FileSystem.h"
 #include "files/NativePath.h"
 #include "files/MainPackPath.h"
+#include "files/PackKey.h"
 #include "platform/ExecutablePath.h"
 #include "platform/MessageBox.h"
 
@@ -22,9 +23,9 @@ namespace selvane {
 
 namespace {
 
-// The whole of system.ini through the game-data file class ("" when missing).
+// The whole of a game file, loose or from the archives; true when missing.
 bool readGameFile(const std::string& name, std::string& content) {
-    CFile file;
+    CSelvanePackFile file;
     if (file.open(name)) return true;
     content.clear();
     char buffer[65536];
@@ -45,7 +46,16 @@ StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExec
     store.setMap("ApplicationArguments", arguments);
     setTextEncoding(TextEncoding::Utf8);
 
-    const GameLocation location = locateGame(options.gamePath, ownExecutable);
+    if (!options.packKeyHex.empty() && setPackIndexKeyHex(options.packKeyHex)) {
+        std::fprintf(stderr, "selvane: --pack-key needs exactly 40 hex digits\n");
+        return {false, 2};
+    }
+
+    // An executable of a Windows build may carry the game's archive.
+    const auto carriesArchive = [](const std::string& path) {
+        return CPackFile().loadIndex(path, true) != nullptr;
+    };
+    const GameLocation location = locateGame(options.gamePath, ownExecutable, carriesArchive);
     if (!location.error.empty()) {
         std::fprintf(stderr, "selvane: %s\n", location.error.c_str());
         return {false, 2};

@@ -11,7 +11,9 @@
 #include "app/SaveFolder.h"
 #include "app/StartupErrors.h"
 #include "app/config/CDynamicVariables.h"
+#include "files/CPackFile.h"
 #include "files/MainPackPath.h"
+#include "files/PackWriter.h"
 #include "files/NativePath.h"
 #include "platform/SingleInstance.h"
 #include "support/TempDir.h"
@@ -82,6 +84,40 @@ TEST_F(Startup, ShiftJisGameKeepsItsPathsInShiftJis) {
     EXPECT_TRUE(fs::is_directory(m_dir.path() / "表/セーブ"));
 }
 
+TEST_F(Startup, SystemIniInsideTheArchiveAndItsPatchIsRead) {
+    for (int version : {0, 5, 9}) {
+        CPackFile::clearCaches();
+        test::TempDir dir;
+        std::string error;
+        FILE* out = std::fopen((dir.str() + "/root.pfs").c_str(), "wb");
+        ASSERT_FALSE(writePackArchive(out, version, {{"system.ini", "[WINDOWS]\nWIDTH=1024\nCHARSET=UTF-8\n", ""}}, 0, error))
+            << error;
+        std::fclose(out);
+        out = std::fopen((dir.str() + "/root.pfs.002").c_str(), "wb");
+        ASSERT_FALSE(writePackArchive(out, version, {{"system.ini", "[WINDOWS]\nWIDTH=1152\nCHARSET=UTF-8\n", ""}}, 0, error))
+            << error;
+        std::fclose(out);
+        ASSERT_TRUE(start(dir.str()).proceed);
+        EXPECT_EQ(mainPackPath(), dir.str() + "/root.pfs");
+        EXPECT_EQ(store().getInt("ini.Width"), 1152) << version;
+        // A loose file wins over the archives.
+        dir.write("System.ini", "[WINDOWS]\nWIDTH=640\n");
+        CPackFile::clearCaches();
+        ASSERT_TRUE(start(dir.str()).proceed);
+        EXPECT_EQ(store().getInt("ini.Width"), 640) << version;
+    }
+    CPackFile::clearCaches();
+}
+
+TEST_F(Startup, BadPackKeyEndsWithAnError) {
+    RuntimeOptions options;
+    options.gamePath = m_dir.str();
+    options.packKeyHex = "1234";
+    const StartupOutcome outcome = startUp(options, "/nonexistent/selvane", m_lock);
+    EXPECT_FALSE(outcome.proceed);
+    EXPECT_EQ(outcome.exitCode, 2);
+}
+
 TEST_F(Startup, MissingSystemIniGivesDefaults) {
     fs::create_directory(m_dir.path() / "empty");
     ASSERT_TRUE(start(m_dir.str() + "/empty").proceed);
@@ -139,6 +175,16 @@ TEST(GameLocation, MainPackFollowsTheSearchOrder) {
         EXPECT_EQ(location.applicationPath, application) << c.files.size();
         EXPECT_EQ(location.mainPackPath, pack) << c.files.size();
     }
+}
+
+TEST(GameLocation, ExecutableCarryingTheArchiveIsTheApplication) {
+    test::TempDir dir;
+    dir.write("a.exe", "MZ");
+    dir.write("b.exe", "MZ");
+    const auto carries = [&](const std::string& path) { return path == dir.str() + "/b.exe"; };
+    const GameLocation location = locateGame(dir.str(), "/opt/selvane", carries);
+    EXPECT_EQ(location.applicationPath, dir.str() + "/b.exe");
+    EXPECT_EQ(location.mainPackPath, dir.str() + "/b.exe");
 }
 
 TEST(GameLocation, NamedArchiveOrExecutableIsTheMainPack) {
