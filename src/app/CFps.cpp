@@ -24,6 +24,11 @@ void CFps::wait() {
         m_skipDraw = false;
         m_skippedInARow = 0;
     };
+    if (m_clock.isVirtual()) {
+        m_lastTime = now;
+        draw();
+        return;
+    }
     if (m_noWait) {
         m_lastTime = 0;
         draw();

@@ -19,8 +19,11 @@ PlatformRect shrinkToDesktop(int width, int height, PlatformSize desktop, Platfo
 
 AspectResize keepAspect(PlatformSize previous, PlatformSize proposed, float aspect, bool lastHeightDriven) {
     const bool heightDriven = lastHeightDriven ? proposed.height != previous.height : proposed.width == previous.width;
-    if (heightDriven) return {std::max(1, int(float(proposed.height) * aspect)), proposed.height, true};
-    return {proposed.width, std::max(1, int(float(proposed.width) / aspect)), false};
+    // Truncated, with a little tolerance: the ratio is a float, and 900 / (4/3)
+    // must give 675, not 674.99997 -> 674.
+    constexpr double kTolerance = 1e-3;
+    if (heightDriven) return {std::max(1, int(proposed.height * double(aspect) + kTolerance)), proposed.height, true};
+    return {proposed.width, std::max(1, int(proposed.width / double(aspect) + kTolerance)), false};
 }
 
 }  // namespace selvane

@@ -14,6 +14,9 @@ public:
     virtual void sleep(std::uint32_t milliseconds) = 0;
     // Called by the pacer once at the start of every frame, before now().
     virtual void beginFrame() {}
+    // A virtual clock moves only with the frames: nothing is ever late or
+    // early against it, so the pacer neither sleeps nor skips draws.
+    virtual bool isVirtual() const { return false; }
 };
 
 // The system's monotonic clock; sleep really sleeps.
@@ -27,6 +30,7 @@ public:
     std::uint32_t now() override { return m_now; }
     void sleep(std::uint32_t) override {}
     void beginFrame() override;
+    bool isVirtual() const override { return true; }
 
 private:
     std::uint32_t m_now = 1;

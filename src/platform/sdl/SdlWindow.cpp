@@ -23,6 +23,9 @@ CSdlWindow::~CSdlWindow() {
     if (m_pad) SDL_JoystickClose(m_pad);
     if (m_padReady) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     if (m_videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last SDL user also shuts down what SDL started besides its
+    // subsystems (the D-Bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void CSdlWindow::openPad(int deviceIndex) {
