@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "render/GdiBlend.h"
+#include "render/GdiResample.h"
+
+namespace selvane::gdi {
+namespace {
+
+struct Cell {
+    const char* what;
+    BlendParams params;
+    std::uint32_t source, target, expected;
+};
+
+BlendParams params(int mode, int sourceFormat, int targetFormat, int alpha, std::uint32_t key = 0) {
+    return BlendParams{mode, sourceFormat, targetFormat, alpha, key};
+}
+
+TEST(GdiBlendTest, ReferenceFormulasGiveTheKnownBytes) {
+    const Cell cells[] = {
+        {"white over black is 254, target alpha kept", params(BlendNormal, 2, 1, 255), 0xFFFFFFFF, 0x11000000, 0x11FEFEFE},
+        {"opaque source at full alpha copies all four bytes", params(BlendNormal, 1, 1, 255), 0x00123456, 0xFF000000, 0x00123456},
+        {"layer alpha 128: 100 + (128*100 >> 8), 255 + (128*-255 >> 8)", params(BlendNormal, 1, 1, 128), 0x0000C800, 0xFF0064FF, 0xFF00967F},
+        {"source alpha 0 leaves the target", params(BlendNormal, 2, 1, 255), 0x00FFFFFF, 0xFF102030, 0xFF102030},
+        {"add saturates", params(BlendAdd, 1, 1, 255), 0x00C8C8C8, 0xFF646464, 0xFFFFFFFF},
+        {"add with source alpha: 10 + 200*128/256", params(BlendAdd, 2, 1, 255), 0x80C8C8C8, 0xFF0A0A0A, 0xFF6E6E6E},
+        {"multiply: 128*200 >> 8", params(BlendMultiply, 1, 1, 255), 0x00808080, 0xFFC8C8C8, 0xFF646464},
+        {"multiply skips clear pixels (would darken 200 to 199)", params(BlendMultiply, 2, 1, 255), 0x00000000, 0xFFC8C8C8, 0xFFC8C8C8},
+        {"screen: 100 + 100 - 10000/256", params(BlendScreen, 1, 1, 255), 0x00646464, 0xFF646464, 0xFFA1A1A1},
+        {"colour key pixel skipped whatever its alpha", params(BlendColorKey, 2, 1, 255, 0x00FF00), 0x8000FF00, 0xFF112233, 0xFF112233},
+        {"colour key other pixel copies colour, keeps target alpha", params(BlendColorKey, 2, 1, 255, 0x00FF00), 0x00FF0000, 0x7F112233, 0x7FFF0000},
+        {"alpha target, opaque source: colour and alpha 255", params(BlendNormal, 1, 2, 255), 0x00405060, 0x00000000, 0xFF405060},
+        {"alpha target, straight source onto clear: colour kept", params(BlendNormal, 2, 2, 255), 0xFF405060, 0x00000000, 0xFF405060},
+        {"alpha target, clear source pixel leaves the target", params(BlendNormal, 2, 2, 255), 0x00FFFFFF, 0x80102030, 0x80102030},
+        {"alpha target add, opaque source onto clear: s*255 >> 8", params(BlendAdd, 1, 2, 255), 0x00C8C8C8, 0x00000000, 0xFFC7C7C7},
+    };
+    for (const Cell& c : cells) {
+        std::uint32_t target = c.target;
+        blendRowScalar(c.params, &c.source, &target, 1);
+        EXPECT_EQ(target, c.expected) << c.what << std::hex << " got 0x" << target;
+    }
+}
+
+// Random pixels, with the special alpha values and key hits made common.
+std::vector<std::uint32_t> randomRow(std::mt19937& rng, int count, std::uint32_t key) {
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(count));
+    for (auto& p : row) {
+        p = rng();
+        switch (rng() % 6) {
+        case 0: p &= 0x00FFFFFF; break;
+        case 1: p |= 0xFF000000; break;
+        case 2: p = (p & 0xFF000000) | key; break;
+        default: break;
+        }
+    }
+    return row;
+}
+
+TEST(GdiBlendTest, VectorVariantsMatchTheReferenceForEveryModeFormatAndAlpha) {
+    std::mt19937 rng(1234);
+    const int alphas[] = {0, 1, 77, 128, 200, 254, 255};
+    for (int mode : {BlendNormal, BlendAdd, BlendMultiply, BlendColorKey, BlendScreen})
+        for (int sourceFormat : {1, 2})
+            for (int targetFormat : {1, 2})
+                for (int alpha : alphas) {
+                    const BlendParams p = params(mode, sourceFormat, targetFormat, alpha, 0x00FF00);
+                    for (int count : {1, 7, 8, 37}) {
+                        const auto source = randomRow(rng, count, 0x00FF00);
+                        const auto target = randomRow(rng, count, 0x00FF00);
+                        auto expected = target, sse2 = target, avx2 = target;
+                        blendRowScalar(p, source.data(), expected.data(), count);
+                        blendRowSse2(p, source.data(), sse2.data(), count);
+                        ASSERT_EQ(sse2, expected) << "SSE2 mode " << mode << " formats " << sourceFormat << "/"
+                                                  << targetFormat << " alpha " << alpha;
+                        if (!cpuHasAvx2()) continue;
+                        blendRowAvx2(p, source.data(), avx2.data(), count);
+                        ASSERT_EQ(avx2, expected) << "AVX2 mode " << mode << " formats " << sourceFormat << "/"
+                                                  << targetFormat << " alpha " << alpha;
+                    }
+                }
+}
+
+TEST(GdiResampleTest, SamplesInsideTheRegionOnlyAndMasksAlpha) {
+    // 3 × 2 pixels; the region is the first two columns.
+    const std::uint32_t pixels[] = {0xFF0000C8, 0xFF000000, 0xFFFFFFFF, 0x80000000, 0x80000000, 0xFFFFFFFF};
+    const std::uint8_t mask[] = {127, 255, 0, 255, 255, 0};
+    ResampleSource s;
+    s.pixels = reinterpret_cast<const std::uint8_t*>(pixels);
+    s.pitch = 12;
+    s.left = 0, s.top = 0, s.right = 1, s.bottom = 1;
+    std::uint32_t out[4];
+
+    // Nearest: column 2 lies outside the region and comes out transparent black.
+    resampleRow(s, 0, 0, 1 << 16, 0, out, 3);
+    EXPECT_EQ(out[0], 0xFF0000C8u);
+    EXPECT_EQ(out[2], 0u);
+
+    // Bilinear at a whole pixel: w00 = 256, the others 1, so 200 stays 200.
+    s.bilinear = true;
+    resampleRow(s, 0, 0, 0, 0, out, 1);
+    EXPECT_EQ(out[0] & 0xFF, 200u);
+    // The right neighbour is outside: the nearest pixel is copied unblended.
+    resampleRow(s, (1 << 16) + 0x8000, 0, 0, 0, out, 1);
+    EXPECT_EQ(out[0], 0xFF000000u);
+
+    // Mask: alpha × (mask + 1) >> 8, so 255 with mask 127 gives 127.
+    s.bilinear = false;
+    s.mask = mask;
+    s.maskPitch = 3;
+    resampleRow(s, 0, 0, 0, 0, out, 1);
+    EXPECT_EQ(out[0] >> 24, 127u);
+}
+
+TEST(GdiResampleTest, BilinearWeightsFollowTheFractionBytes) {
+    const BilinearWeights zero = bilinearWeights(0, 0);
+    EXPECT_EQ(zero.w00, 256);
+    EXPECT_EQ(zero.w10 + zero.w01 + zero.w11, 3);
+    const BilinearWeights half = bilinearWeights(128, 128);
+    EXPECT_EQ(half.w00, 64);
+    EXPECT_EQ(half.w10, 65);
+    EXPECT_EQ(half.w01, 64);
+    EXPECT_EQ(half.w11, 65);
+}
+
+}  // namespace
+}  // namespace selvane::gdi
