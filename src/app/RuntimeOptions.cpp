@@ -56,6 +56,7 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
         else if (name == "input") failed = needValue(options.inputFile);
         else if (name == "log") failed = needValue(options.logPath);
         else if (name == "screenshot") failed = needValue(options.screenshotPath);
+        else if (name == "dump-vars") failed = needValue(options.dumpVarsPath);
         else if (name == "frames") {
             long long frames = 0;
             if (parseNumber(value, frames) || frames < 0) {
@@ -110,6 +111,7 @@ std::string runtimeHelpText() {
         "  --log=PATH         debug output to PATH (\"-\" is standard error)\n"
         "  --log-level=N      debug output at level N, whatever DEBUG_MODE says\n"
         "  --screenshot=FILE  at exit, write the last frame to FILE as PNG\n"
+        "  --dump-vars=FILE   at exit, write every variable to FILE as JSON (\"-\": stdout)\n"
         "  --version          print the version and exit\n"
         "  --help             print this text and exit\n";
 }

@@ -24,6 +24,7 @@ struct RuntimeOptions {
     std::string logPath;             // --log=PATH: debug output ("-" is stderr)
     std::optional<int> logLevel;     // --log-level=N: debug output at level N
     std::string screenshotPath;      // --screenshot=FILE: the last frame as PNG at exit
+    std::string dumpVarsPath;        // --dump-vars=FILE: every variable as JSON at exit ("-": stdout)
 
     // The remaining arguments, in order, for the game's own parser.
     std::vector<std::string> gameArguments;
