@@ -167,9 +167,31 @@ std::uint32_t bigEndian32(const std::uint8_t* p)
 
 }  // namespace
 
+namespace {
+
+// Every chunk up to IEND must lie inside the file. libpng allocates a text
+// chunk's announced length before reading it, so without this a 60-byte file
+// announcing a 1 GB comment costs 1 GB of memory before the read fails.
+bool chunksComplete(std::span<const std::uint8_t> bytes)
+{
+    std::size_t position = 8;
+    while (bytes.size() - position >= 12) {
+        const std::uint32_t length = bigEndian32(bytes.data() + position);
+        if (length > bytes.size() - position - 12)
+            return false;
+        if (std::memcmp(bytes.data() + position + 4, "IEND", 4) == 0)
+            return true;
+        position += std::size_t(length) + 12;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CPng::load(ISurface& surface, std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < 16 || png_sig_cmp(bytes.data(), 0, 8) != 0 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+    if (bytes.size() < 16 || png_sig_cmp(bytes.data(), 0, 8) != 0 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0
+        || !chunksComplete(bytes))
         return true;
     ReadStructs structs;
     if (!structs.info)
