@@ -1,11 +1,20 @@
 #include "render/RendererChoice.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace selvane {
 
 bool softwareRenderForced(const std::map<std::string, std::string>& applicationArguments,
                           bool forceSoftwareRender)
 {
-    return forceSoftwareRender || applicationArguments.count("fsr") != 0;
+    // Windows switches are typed in any case; /FSR means /fsr.
+    const auto isFsr = [](const auto& argument) {
+        const std::string& key = argument.first;
+        return key.size() == 3 && std::equal(key.begin(), key.end(), "fsr",
+                                             [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+    };
+    return forceSoftwareRender || std::any_of(applicationArguments.begin(), applicationArguments.end(), isFsr);
 }
 
 RendererChoice chooseRenderer(bool softwareForced, CMainWindow* window,

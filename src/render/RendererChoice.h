@@ -9,8 +9,8 @@
 
 namespace selvane {
 
-// Software rendering is forced by the command-line argument "fsr" or by
-// ini.ForceSoftwareRender.
+// Software rendering is forced by the command-line switch fsr (any case) or
+// by ini.ForceSoftwareRender.
 bool softwareRenderForced(const std::map<std::string, std::string>& applicationArguments,
                           bool forceSoftwareRender);
 

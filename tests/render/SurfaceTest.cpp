@@ -2,7 +2,9 @@
 
 #include "render/CSurface.h"
 #include "render/ImageLimits.h"
+#include "render/RenderSettings.h"
 #include "render/RendererChoice.h"
+#include "app/config/CDynamicVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,8 @@ TEST(SurfaceTest, PadEdgesCopiesTheLastColumnAndRowIntoSpareStorage)
 TEST(RendererChoiceTest, SoftwareWhenForcedOrWhenTheGpuCannotStart)
 {
     EXPECT_TRUE(softwareRenderForced({{"fsr", ""}}, false));
+    EXPECT_TRUE(softwareRenderForced({{"0", "game"}, {"FSR", ""}}, false));
+    EXPECT_FALSE(softwareRenderForced({{"0", "fsr"}}, false)) << "a positional argument is not the switch";
     EXPECT_TRUE(softwareRenderForced({}, true));
     EXPECT_FALSE(softwareRenderForced({{"fullscreen", ""}}, false));
 
@@ -141,6 +145,24 @@ TEST(RendererChoiceTest, SoftwareWhenForcedOrWhenTheGpuCannotStart)
         EXPECT_EQ(choice.software, c.software);
         EXPECT_EQ(log, c.initialised);
     }
+}
+
+TEST(RendererChoiceTest, SettingsComeFromTheConfigurationStore)
+{
+    auto& store = CDynamicVariables::instance();
+    store.clear();
+    EXPECT_FALSE(softwareRenderForced());
+    EXPECT_EQ(surfaceCacheBudget(), 0);
+    store.setMap("ApplicationArguments", {{"fsr", ""}});
+    store.setInt("ini.SurfaceCacheSize", 64 << 20);
+    EXPECT_TRUE(softwareRenderForced());
+    EXPECT_EQ(surfaceCacheBudget(), 64 << 20);
+    store.setMap("ApplicationArguments", {});
+    store.setBool("ini.ForceSoftwareRender", true);
+    store.setInt("ini.SurfaceCacheSize", -5);
+    EXPECT_TRUE(softwareRenderForced());
+    EXPECT_EQ(surfaceCacheBudget(), 0);
+    store.clear();
 }
 
 }  // namespace

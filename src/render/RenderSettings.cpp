@@ -1,0 +1,21 @@
+#include "render/RenderSettings.h"
+
+#include "app/config/CDynamicVariables.h"
+#include "render/RendererChoice.h"
+
+#include <algorithm>
+
+namespace selvane {
+
+std::int64_t surfaceCacheBudget()
+{
+    return std::max(0, CDynamicVariables::instance().getInt("ini.SurfaceCacheSize"));
+}
+
+bool softwareRenderForced()
+{
+    const auto& store = CDynamicVariables::instance();
+    return softwareRenderForced(store.getMap("ApplicationArguments"), store.getBool("ini.ForceSoftwareRender"));
+}
+
+}  // namespace selvane
