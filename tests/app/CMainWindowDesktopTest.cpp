@@ -13,10 +13,6 @@
 #include "app/CMainWindow.h"
 #include "platform/IClock.h"
 
-// libdbus, which SDL's X11 driver opens, keeps one allocation until the
-// process ends; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace selvane {
 namespace {
 

@@ -7,6 +7,12 @@
 
 #include "platform/sdl/SdlKeyMap.h"
 
+// libdbus, which SDL's X11 driver opens (screen-saver inhibition, input
+// methods), keeps one allocation until the process ends and SDL 2.26 offers no
+// way to release it. Tell the leak checker of sanitizer builds so that a clean
+// windowed run exits cleanly; other builds never call this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace selvane {
 
 CSdlWindow::CSdlWindow() {
