@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "display/CMatrix2D.h"
+
+namespace selvane {
+
+class CFileFactory;
+class CImageLoaders;
+class CLayer;
+class CMainWindow;
+class CSelvaneLayer;
+class CSurfaceManager;
+class IDisplayObject;
+class IGraphicsRenderer;
+class IPlatformWindow;
+class ILayer;
+class ISurface;
+
+// What the display reads from the configuration store at construction.
+struct DisplaySettings {
+    int width = 0;   // game size; 0 takes the renderer's
+    int height = 0;
+    bool sideCut = false;
+    std::string sidePicture;
+    int powerSaving = 0;
+    std::int64_t surfaceCacheSize = 0;  // bytes
+    bool softwareForced = false;
+
+    // "ini.Width", "ini.Height", "ini.SideCut", "ini.SidePicture",
+    // "ini.PowerSaving", the surface cache budget and the software switch.
+    static DisplaySettings fromConfiguration();
+};
+
+enum TransitionState : int { TransitionNone = 0, TransitionCrossFade = 1, TransitionRule = 2 };
+
+// Owns the renderer, the image loaders, the surface manager and the root of
+// the display tree; lays the game screen out in the window and composes one
+// frame per call of renderFrame.
+class CDisplayManager {
+public:
+    // The engine's display: renderer choice for the window (software when
+    // forced or when no GPU renderer can be had), then the rest in order.
+    // platform is the main window's platform window (not owned).
+    CDisplayManager(CMainWindow* window, IPlatformWindow* platform, std::shared_ptr<CFileFactory> files,
+                    const DisplaySettings& settings);
+    // A display on an already initialised renderer (headless runs, tests).
+    CDisplayManager(std::shared_ptr<IGraphicsRenderer> renderer, bool software, std::shared_ptr<CImageLoaders> loaders,
+                    const DisplaySettings& settings);
+    ~CDisplayManager();
+
+    const std::shared_ptr<CSelvaneLayer>& getRoot() const { return m_root; }
+    const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return m_surfaces; }
+    const std::shared_ptr<CImageLoaders>& getImageLoaders() const { return m_loaders; }
+    const std::shared_ptr<IGraphicsRenderer>& getRenderer() const { return m_renderer; }
+    bool isSoftware() const { return m_software; }
+    int getGameWidth() const { return m_gameWidth; }
+    int getGameHeight() const { return m_gameHeight; }
+
+    // Makes the back pages the shown ones.
+    void flip();
+    void layout();
+    // The event pass: the tree and the manager's own elements get update and
+    // clearDirtyFlags with the screen matrix (nothing while a transition runs).
+    void processEvents();
+    void renderFrame();
+    // After a window mode change: the renderer is reset for the window and
+    // the layout made again.
+    void recreateDevice();
+    // Writes the last composed frame as PNG. True on failure.
+    bool saveScreenshot(const std::string& path);
+
+    // Layout results: client = game × scale + offset.
+    float getScale() const { return m_scale; }
+    float getOffsetX() const { return m_offsetX; }
+    float getOffsetY() const { return m_offsetY; }
+    const CMatrix2D& getScreenMatrix() const { return m_screenMatrix; }
+    bool bordersVisible() const { return m_bordersVisible; }
+    std::shared_ptr<ILayer> getBorderLayer(int index) const { return m_borders[index & 1]; }
+
+    // Transitions: the back pages are drawn into the transition layer, which
+    // is drawn over the fore pages (with the rule surface as its mask for a
+    // rule transition) until endTransition flips.
+    void beginTransition(TransitionState state, std::shared_ptr<ISurface> rule, int vague, int step);
+    void setTransitionStep(int step) { m_transitionStep = step; }
+    void setTransitionAlpha(float alpha);
+    void endTransition();
+    TransitionState getTransitionState() const { return m_transition; }
+    const std::shared_ptr<ILayer>& getTransitionLayer() const { return m_transitionLayer; }
+
+    // Elements drawn over the tree in id order (sliders), message layers not
+    // placed in the tree, and one layer over everything.
+    void setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element);
+    void setMessageLayer(const std::string& name, std::shared_ptr<IDisplayObject> layer);
+    void setTopLayer(std::shared_ptr<IDisplayObject> layer) { m_topLayer = std::move(layer); }
+
+    int getPowerSaving() const { return m_powerSaving; }
+    // Composed frames so far (power saving skips some).
+    std::int64_t getComposedFrames() const { return m_composedFrames; }
+
+private:
+    void construct(const DisplaySettings& settings);
+    bool managerElementsDirty() const;
+    void drawManagerElements();
+
+    std::shared_ptr<CImageLoaders> m_loaders;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<CSelvaneLayer> m_root;
+    std::shared_ptr<ILayer> m_transitionLayer;
+    std::shared_ptr<ISurface> m_ruleSurface;
+    TransitionState m_transition = TransitionNone;
+    int m_transitionStep = 0, m_transitionVague = 0;
+    bool m_backPageChanged = true;
+    float m_scale = 1.0f, m_offsetX = 0, m_offsetY = 0;
+    std::map<std::string, std::shared_ptr<IDisplayObject>> m_messageLayers;
+    std::map<std::string, std::shared_ptr<IDisplayObject>> m_uiElements;
+    std::shared_ptr<IDisplayObject> m_topLayer;
+    int m_powerSaving = 0;
+    CMainWindow* m_window = nullptr;
+    bool m_software = false;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    int m_gameWidth = 0, m_gameHeight = 0;
+    bool m_sideCut = false;
+    std::shared_ptr<ILayer> m_borders[2];
+    std::shared_ptr<ISurface> m_borderSurface;
+    std::shared_ptr<ILayer> m_sidePicture;
+    bool m_bordersVisible = false;
+    int m_framesToClear = 2;
+    CMatrix2D m_screenMatrix;
+    CMatrix2D m_offscreenMatrix;
+    std::int64_t m_composedFrames = 0;
+};
+
+}  // namespace selvane

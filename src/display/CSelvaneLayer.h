@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "display/CLayerSet.h"
+
+namespace selvane {
+
+class CSurfaceManager;
+
+// Tag attributes as the scenario parser hands them over.
+using LayerAttributes = std::map<std::string, std::string, std::less<>>;
+
+// The engine's node class: a CLayerSet that knows the surface manager, reads
+// tag attributes, and remembers the tweens attached to it.
+class CSelvaneLayer : public CLayerSet {
+public:
+    // A container node.
+    CSelvaneLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaces);
+    // An image node (page is an ILayer) or a display node (any display object).
+    CSelvaneLayer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CSurfaceManager> surfaces, NodeKind kind,
+                  std::shared_ptr<IDisplayObject> page);
+
+    // An image node holding a fresh layer of the renderer.
+    static std::shared_ptr<CSelvaneLayer> createImage(std::shared_ptr<IGraphicsRenderer> renderer,
+                                                      std::shared_ptr<CSurfaceManager> surfaces);
+
+    std::shared_ptr<CSelvaneLayer> findLayer(std::string_view path) const {
+        return std::static_pointer_cast<CSelvaneLayer>(findNode(path));
+    }
+
+    // Applies the transform, alpha, mode and effect attributes that are
+    // present to the editable page.
+    void applyProperties(const LayerAttributes& attributes);
+
+    float getSecondAlpha() const { return m_secondAlpha; }
+    void setSecondAlpha(float v) { m_secondAlpha = v; }
+    const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return m_surfaces; }
+    // Video layers come with the video player; until one is attached a node
+    // never plays.
+    bool isVideoPlaying() const { return false; }
+    void setSinglePage(bool on) { m_singlePage = on; }
+    bool isSinglePage() const { return m_singlePage; }
+    std::shared_ptr<IDisplayObject> getEditablePage() override;
+
+    void attachTween(int id) { m_tweens.insert(id); }
+    const std::set<int>& getTweens() const { return m_tweens; }
+    void stopTweens() { m_tweens.clear(); }
+    void finishTweens() { m_tweens.clear(); }
+    void suspendDrag(bool on) { m_dragSuspended[usingBackPage() ? 1 : 0] = on; }
+    bool isDragSuspended() const { return m_dragSuspended[0]; }
+
+protected:
+    std::shared_ptr<CLayerSet> makeContainer() const override;
+
+private:
+    std::shared_ptr<CSurfaceManager> m_surfaces;
+    float m_secondAlpha = 1.0f;
+    bool m_singlePage = false;
+    std::set<int> m_tweens;
+    bool m_dragSuspended[2] = {false, false};
+};
+
+}  // namespace selvane

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <span>
+
+#include "display/CDisplayManager.h"
+#include "display/CGdiRenderer.h"
+#include "display/CLayer.h"
+#include "display/CSelvaneLayer.h"
+#include "render/CPng.h"
+#include "render/CSurface.h"
+#include "support/TempDir.h"
+
+namespace selvane {
+namespace {
+
+std::unique_ptr<CDisplayManager> display(int windowWidth, int windowHeight, DisplaySettings settings) {
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(windowWidth, windowHeight);
+    return std::make_unique<CDisplayManager>(renderer, true, nullptr, settings);
+}
+
+DisplaySettings game(int width, int height, bool sideCut = false) {
+    DisplaySettings s;
+    s.width = width, s.height = height, s.sideCut = sideCut;
+    return s;
+}
+
+TEST(CDisplayManagerTest, LayoutScalesCentresAndAddsBars) {
+    struct Case {
+        int windowWidth, windowHeight;
+        bool sideCut;
+        float scale, offsetX, offsetY;
+        bool borders;
+        int barWidth, barHeight;
+    };
+    const Case cases[] = {
+        {1280, 720, false, 1.0f, 0, 0, false, 0, 0},
+        {1600, 900, false, 1.25f, 0, 0, false, 0, 0},
+        {1280, 1024, false, 1.0f, 0, 152, true, 1280, 152},
+        {1280, 1024, true, 1024.0f / 720.0f, (1280 - 1280 * (1024.0f / 720.0f)) * 0.5f, 0, false, 0, 0},
+        {1920, 720, false, 1.0f, 320, 0, true, 320, 720},
+    };
+    for (const Case& c : cases) {
+        auto d = display(c.windowWidth, c.windowHeight, game(1280, 720, c.sideCut));
+        SCOPED_TRACE(testing::Message() << c.windowWidth << "x" << c.windowHeight << (c.sideCut ? " side-cut" : ""));
+        EXPECT_FLOAT_EQ(d->getScale(), c.scale);
+        EXPECT_FLOAT_EQ(d->getOffsetX(), c.offsetX);
+        EXPECT_FLOAT_EQ(d->getOffsetY(), c.offsetY);
+        EXPECT_EQ(d->bordersVisible(), c.borders);
+        if (!c.borders) continue;
+        const auto bar = d->getBorderLayer(0)->getSurface();
+        EXPECT_EQ(bar->getWidth(), c.barWidth);
+        EXPECT_EQ(bar->getHeight(), c.barHeight);
+        EXPECT_EQ(d->getBorderLayer(1)->getLeft() + d->getBorderLayer(1)->getTop(),
+                  static_cast<float>(c.barWidth == c.windowWidth ? c.windowHeight - c.barHeight : c.windowWidth - c.barWidth));
+    }
+}
+
+std::shared_ptr<CSurface> solid(int w, int h, std::uint32_t colour) {
+    auto s = std::make_shared<CSurface>();
+    s->create(w, h, 1, 0);
+    s->fill(colour);
+    return s;
+}
+
+TEST(CDisplayManagerTest, FramesComposeTheFlippedTreeThroughTheScreenMatrixWithBars) {
+    // A 32 × 16 game in a 64 × 48 window: scale 2, bars of 8 above and below.
+    auto d = display(64, 48, game(32, 16));
+    auto bg = CSelvaneLayer::createImage(d->getRenderer(), nullptr);
+    bg->setSurface(solid(32, 16, 0xFF00FF00));
+    d->getRoot()->setNode("bg", bg);
+    d->processEvents();
+    d->renderFrame();
+    auto& screen = dynamic_cast<CGdiRenderer&>(*d->getRenderer()).getBackBuffer();
+    EXPECT_EQ(screen.getPixel(30, 20), 0u);  // not flipped yet: cleared screen
+    d->flip();
+    d->processEvents();
+    d->renderFrame();
+    EXPECT_EQ(screen.getPixel(0, 0), 0xFF000000u);   // bar
+    EXPECT_EQ(screen.getPixel(0, 47), 0xFF000000u);  // bar
+    EXPECT_EQ(screen.getPixel(30, 20) & 0x00FFFFFF, 0x0000FF00u);
+}
+
+TEST(CDisplayManagerTest, PowerSavingComposesOnlyWhenSomethingChanged) {
+    DisplaySettings settings = game(32, 16);
+    settings.powerSaving = 1;
+    auto d = display(32, 16, settings);
+    auto bg = CSelvaneLayer::createImage(d->getRenderer(), nullptr);
+    bg->setSurface(solid(32, 16, 0xFF112233));
+    d->getRoot()->setNode("bg", bg);
+    d->flip();
+    for (int i = 0; i < 5; ++i) d->processEvents(), d->renderFrame();
+    const auto composed = d->getComposedFrames();
+    for (int i = 0; i < 5; ++i) d->processEvents(), d->renderFrame();
+    EXPECT_EQ(d->getComposedFrames(), composed);
+    d->flip();  // a flip forces one frame
+    d->processEvents(), d->renderFrame();
+    EXPECT_EQ(d->getComposedFrames(), composed + 1);
+    bg->setLeft(3);  // a back-page change is noticed
+    d->processEvents(), d->renderFrame();
+    EXPECT_EQ(d->getComposedFrames(), composed + 2);
+}
+
+TEST(CDisplayManagerTest, CrossFadeDrawsTheBackPagesOverTheForePages) {
+    auto d = display(16, 16, game(16, 16));
+    auto a = CSelvaneLayer::createImage(d->getRenderer(), nullptr);
+    a->setSurface(solid(16, 16, 0xFF000000));
+    d->getRoot()->setNode("bg", a);
+    d->flip();
+    d->processEvents(), d->renderFrame();
+    a->setSurface(solid(16, 16, 0xFFFFFFFF));
+    d->beginTransition(TransitionCrossFade, nullptr, 0, 0);
+    d->setTransitionAlpha(0.5f);
+    d->renderFrame();
+    auto& screen = dynamic_cast<CGdiRenderer&>(*d->getRenderer()).getBackBuffer();
+    EXPECT_EQ(screen.getPixel(8, 8) & 0xFF, 127u);  // 0 + (128 × 255 >> 8)
+    d->endTransition();
+    d->processEvents(), d->renderFrame();
+    EXPECT_EQ(screen.getPixel(8, 8), 0xFFFFFFFFu);
+}
+
+TEST(CDisplayManagerTest, ScreenshotWritesTheLastFrameAsPng) {
+    auto d = display(8, 4, game(8, 4));
+    auto bg = CSelvaneLayer::createImage(d->getRenderer(), nullptr);
+    bg->setSurface(solid(8, 4, 0xFF102030));
+    d->getRoot()->setNode("bg", bg);
+    d->flip();
+    d->processEvents(), d->renderFrame();
+    test::TempDir dir;
+    const std::string path = (dir.path() / "shot.png").string();
+    ASSERT_FALSE(d->saveScreenshot(path));
+    const std::string bytes = test::readFile(path);
+    CPng png;
+    CSurface read;
+    ASSERT_FALSE(png.load(read, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    EXPECT_EQ(read.getWidth(), 8);
+    EXPECT_EQ(read.getPixel(7, 3) & 0x00FFFFFF, 0x102030u);
+    EXPECT_TRUE(d->saveScreenshot((dir.path() / "missing" / "shot.png").string()));
+}
+
+}  // namespace
+}  // namespace selvane
