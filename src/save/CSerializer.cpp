@@ -21,11 +21,40 @@ struct CSerializer::Scope {
     std::unordered_map<std::uint32_t, std::uint32_t> lookup;       // writing: tag -> index; reading: tag -> offset
     std::vector<std::uint8_t> data;                                 // legacy writing
 
-    void record(std::uint32_t tag, std::uint32_t offset) {
-        auto [it, added] = lookup.try_emplace(tag, static_cast<std::uint32_t>(entries.size()));
-        if (added) entries.emplace_back(tag, offset);
-        else entries[it->second].second = offset;
+    // Writing: the index of the tag's entry, or npos. Most objects have a
+    // handful of fields, so the hash map is only built for large ones.
+    std::size_t findEntry(std::uint32_t tag) const {
+        if (entries.size() <= kLinearEntries) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == tag) return i;
+            return std::string::npos;
+        }
+        const auto found = lookup.find(tag);
+        return found == lookup.end() ? std::string::npos : found->second;
     }
+    void record(std::uint32_t tag, std::uint32_t offset) {
+        if (const std::size_t at = findEntry(tag); at != std::string::npos) {
+            entries[at].second = offset;
+            return;
+        }
+        entries.emplace_back(tag, offset);
+        if (entries.size() == kLinearEntries + 1) {
+            for (std::size_t i = 0; i < entries.size(); ++i) lookup.emplace(entries[i].first, static_cast<std::uint32_t>(i));
+        } else if (entries.size() > kLinearEntries + 1) {
+            lookup.emplace(tag, static_cast<std::uint32_t>(entries.size() - 1));
+        }
+    }
+    void forget(std::uint32_t tag) {  // only the last recorded entry
+        entries.pop_back();
+        lookup.erase(tag);
+    }
+    static constexpr std::size_t kLinearEntries = 16;
+};
+
+// A scope the writer has closed: all the table needs.
+struct CSerializer::ClosedScope {
+    std::uint32_t base = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
 };
 
 // A scope of the table not yet entered by the reader.
@@ -302,7 +331,7 @@ void CSerializer::closeWriteScope() {
     Scope scope = std::move(m_scopes.back());
     m_scopes.pop_back();
     if (m_mode == Mode::Write) {
-        m_closed.push_back(std::move(scope));
+        m_closed.push_back(ClosedScope{static_cast<std::uint32_t>(scope.base), std::move(scope.entries)});
         return;
     }
     const auto tableSize = static_cast<std::uint32_t>(8 + 8 * scope.entries.size());
@@ -359,8 +388,8 @@ CMemory CSerializer::finish() {
         const auto table = static_cast<std::uint32_t>(m_stream->size());
         closeWriteScope();
         m_stream->writeU32(static_cast<std::uint32_t>(m_closed.size()));
-        for (const Scope& scope : m_closed) {
-            m_stream->writeU32(static_cast<std::uint32_t>(scope.base));
+        for (const ClosedScope& scope : m_closed) {
+            m_stream->writeU32(scope.base);
             m_stream->writeU32(static_cast<std::uint32_t>(scope.entries.size()));
             for (const auto& [tag, offset] : scope.entries) {
                 m_stream->writeU32(tag);
@@ -512,8 +541,7 @@ void CSerializer::putAny(std::uint32_t tag, const std::any& value) {
     // Remember the tag's earlier entry so that a refused value leaves no trace.
     std::optional<std::uint32_t> earlier;
     Scope& parent = m_scopes.back();
-    if (const auto found = parent.lookup.find(tag); found != parent.lookup.end())
-        earlier = parent.entries[found->second].second;
+    if (const std::size_t at = parent.findEntry(tag); at != std::string::npos) earlier = parent.entries[at].second;
     const std::size_t depth = m_scopes.size();
     mark(tag, true);
     for (const auto& extension : serializerExtensions()) {
@@ -526,12 +554,8 @@ void CSerializer::putAny(std::uint32_t tag, const std::any& value) {
     m_scopes.resize(depth);
     Scope& owner = m_scopes.back();
     if (tag == 0) return;
-    if (earlier) {
-        owner.entries[owner.lookup[tag]].second = *earlier;
-    } else {
-        owner.entries.pop_back();
-        owner.lookup.erase(tag);
-    }
+    if (earlier) owner.entries[owner.findEntry(tag)].second = *earlier;
+    else owner.forget(tag);
 }
 
 bool CSerializer::getAny(std::uint32_t tag, std::any& value) {

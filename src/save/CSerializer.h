@@ -187,6 +187,7 @@ public:
     bool getAny(std::uint32_t tag, std::any& value);
 
     struct Scope;
+    struct ClosedScope;
     struct QueuedScope;
 
 private:
@@ -232,7 +233,7 @@ private:
     bool m_untagged;
     std::unique_ptr<CBinaryStream> m_stream;
     std::vector<Scope> m_scopes;
-    std::vector<Scope> m_closed;
+    std::vector<ClosedScope> m_closed;
     std::vector<QueuedScope> m_queue;
     std::unordered_map<std::uint32_t, std::size_t> m_queueCursor;
     std::size_t m_unentered = 0;
