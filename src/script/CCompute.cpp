@@ -31,6 +31,13 @@ CCompute::CCompute(TextEncoding encoding) : m_encoding(encoding) {
 void CCompute::setQuoteCharacters(std::string_view quotes) {
     for (bool& quote : m_quotes) quote = false;
     for (char c : quotes) m_quotes[static_cast<unsigned char>(c)] = true;
+    // Bytes that can never end a name or start something inside it.
+    static constexpr std::string_view kSpecial = " \t\r\n()&|!=<>%*+-/";
+    for (int c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        m_plainName[byte] = !m_quotes[byte] && kSpecial.find(static_cast<char>(c)) == std::string_view::npos &&
+                            leadByteLength(byte, m_encoding) == 1;
+    }
 }
 
 std::optional<CVariant> CCompute::evaluate(std::string_view expression) {
@@ -194,6 +201,14 @@ const CVariant* CCompute::variable() {
     if (m_nameBuffers.size() <= depth) m_nameBuffers.resize(depth + 1);
     m_nameBuffers[depth].clear();
     while (m_pos < m_text.size()) {
+        // Copy a run of ordinary name characters in one piece.
+        std::size_t end = m_pos;
+        while (end < m_text.size() && m_plainName[static_cast<unsigned char>(m_text[end])]) ++end;
+        if (end > m_pos) {
+            m_nameBuffers[depth].append(m_text.substr(m_pos, end - m_pos));
+            m_pos = end;
+            continue;
+        }
         const char c = m_text[m_pos];
         Operator op{};
         if (isBlank(c) || c == ')' || matchOperator(m_pos, op) != 0) break;

@@ -58,6 +58,7 @@ private:
 
     TextEncoding m_encoding;
     bool m_quotes[256] = {};
+    bool m_plainName[256] = {};
 
     // Evaluation state; the buffers keep their capacity between evaluations
     // so that a typical expression allocates nothing.

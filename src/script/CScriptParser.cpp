@@ -113,7 +113,20 @@ void CScriptParser::skip(bool spaces, bool newlines) {
 }
 
 void CScriptParser::readUntil(std::string& out, const CharSet& stops, bool stopAtSkippable) {
+    const std::string_view text = m_state.text;
     while (!atEnd()) {
+        // Copy a run of ordinary single-byte characters in one piece.
+        std::size_t end = m_state.position;
+        while (end < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[end]);
+            if (stops[byte] || !m_plainText[byte]) break;
+            ++end;
+        }
+        if (end > m_state.position) {
+            out.append(text.substr(m_state.position, end - m_state.position));
+            m_state.position = end;
+            continue;
+        }
         const unsigned char c = current();
         if (stops[c]) return;
         if (stopAtSkippable && (c == '\t' || c == '\r' || commentHere() != 0)) return;
@@ -123,7 +136,7 @@ void CScriptParser::readUntil(std::string& out, const CharSet& stops, bool stopA
         }
         const std::size_t length = characterLengthHere();
         if (current() == '\n') ++m_state.line;
-        out.append(m_state.text.substr(m_state.position, length));
+        out.append(text.substr(m_state.position, length));
         m_state.position += length;
     }
 }

@@ -1,5 +1,6 @@
 #include "script/CSelvaneParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -100,6 +101,10 @@ void CSelvaneParser::parseText(std::string_view text) {
     if (encoding() == TextEncoding::Utf8 && text.starts_with(kUtf8ByteOrderMark)) {
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
+    // Typical scenario text makes a block for every 20 to 40 bytes; reserving
+    // up front spares the copies of a growing list (untouched capacity costs
+    // no memory pages).
+    m_blocks.reserve(m_blocks.size() + text.size() / 16 + 16);
     setText(text);
     run();
     closeOpenStructures();
@@ -431,6 +436,8 @@ void CSelvaneParser::readCompiled(std::string_view content) {
     CompiledReader reader(content, 5);
     std::uint32_t count = 0;
     bool complete = reader.u32(count);
+    // The smallest block record takes 17 bytes, so the data bounds the count.
+    m_blocks.reserve(m_blocks.size() + std::min<std::size_t>(count, content.size() / 17));
     for (std::uint32_t record = 0; complete && record < count; ++record) {
         std::uint32_t kind = 0;
         std::string_view name;
@@ -454,7 +461,8 @@ void CSelvaneParser::readCompiled(std::string_view content) {
             std::string_view key;
             std::string_view value;
             complete = reader.string(key) && reader.string(value);
-            if (complete) attributes.insert_or_assign(std::string(key), std::string(value));
+            // Written in name order, so the end is the right place to insert.
+            if (complete) attributes.insert_or_assign(attributes.end(), std::string(key), std::string(value));
         }
         if (!complete) break;
         m_blocks.emplace_back(std::string(name), std::move(attributes), static_cast<std::int32_t>(line));
