@@ -28,11 +28,10 @@ bool bootScenarioOpens() {
 
 }  // namespace
 
-CNullGameEngine::CNullGameEngine(CMainWindow& window) : m_input(window.platform().devices()), m_keyConfig(m_input) {
+CNullGameEngine::CNullGameEngine(CMainWindow& window) : m_input(window.platform().devices()), m_keyConfig(m_input), m_cursor(window.platform()) {
     const auto& store = CDynamicVariables::instance();
     const auto arguments = store.getMap("ApplicationArguments");
     m_softwareRenderer = store.getBool("ini.ForceSoftwareRender") || arguments.count("fsr") || arguments.count("FSR");
-    m_input.setMouseScale(1.0f);
 }
 
 bool CNullGameEngine::boot() {
@@ -46,7 +45,9 @@ bool CNullGameEngine::boot() {
 }
 
 void CNullGameEngine::update(std::uint32_t frameTime) {
+    m_frameTime = frameTime;
     m_input.update(frameTime);
+    m_cursor.update(frameTime);
     if (m_trace) {
         for (int role = 0; role < CKeyConfig::kRoleCount; ++role) {
             if (m_keyConfig.isRoleTriggered(role)) std::fprintf(m_trace, "frame %lld: role %d %s\n", m_frame, role, kRoleNames[role]);

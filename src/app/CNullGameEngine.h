@@ -5,6 +5,7 @@
 
 #include "app/IGameEngine.h"
 #include "input/CKeyConfig.h"
+#include "input/CMouseCursor.h"
 #include "input/CSelvaneInput.h"
 
 namespace selvane {
@@ -31,7 +32,7 @@ public:
     void resize(int, int) override {}
     bool usesSoftwareRenderer() const override { return m_softwareRenderer; }
     bool keepsMaximizedWindow() const override { return false; }
-    void onMouseMove() override {}
+    void onMouseMove() override { m_cursor.onMouseMove(m_frameTime); }
     void onWheel(int notches) override { m_input.setWheel(notches > 0); }
     void onExpose() override {}
     void present() override {}
@@ -39,10 +40,13 @@ public:
 
     CSelvaneInput& input() { return m_input; }
     CKeyConfig& keyConfig() { return m_keyConfig; }
+    CMouseCursor& cursor() { return m_cursor; }
 
 private:
     CSelvaneInput m_input;
     CKeyConfig m_keyConfig;
+    CMouseCursor m_cursor;
+    std::uint32_t m_frameTime = 0;
     bool m_softwareRenderer = false;
     std::FILE* m_trace = nullptr;
     long long m_frame = 0;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -29,12 +28,13 @@ bool loadScriptedInput(const std::string& path, CScriptedInput& script) {
         return true;
     }
     std::string text;
-    text.resize(kMaxInputFileBytes + 1);
-    file.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(file.gcount()));
-    if (text.size() > kMaxInputFileBytes) {
-        std::fprintf(stderr, "selvane: --input=%s: the file is larger than 64 MiB\n", path.c_str());
-        return true;
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        text.append(buffer, std::size_t(file.gcount()));
+        if (text.size() > kMaxInputFileBytes) {
+            std::fprintf(stderr, "selvane: --input=%s: the file is larger than 64 MiB\n", path.c_str());
+            return true;
+        }
     }
     std::string error;
     if (script.parse(text, error)) {

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "app/RunMainWindow.h"
+#include "app/config/CDynamicVariables.h"
+#include "support/TempDir.h"
+
+namespace selvane {
+namespace {
+
+class RunMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CDynamicVariables::instance().clear();
+        folder.write("main.svt", "*start\n");
+        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
+        CDynamicVariables::instance().setInt("ini.Width", 1280);
+        CDynamicVariables::instance().setInt("ini.Height", 720);
+        options.headless = true;
+        options.fixedStep = true;
+    }
+    void TearDown() override { CDynamicVariables::instance().clear(); }
+
+    test::TempDir folder;
+    RuntimeOptions options;
+};
+
+TEST_F(RunMainWindowTest, SixHundredHeadlessFixedStepFramesEndNormally) {
+    options.frames = 600;
+    EXPECT_EQ(runMainWindow(options), 0);
+}
+
+TEST_F(RunMainWindowTest, ScriptedInputIsTracedAndAScriptedCloseEndsTheRun) {
+    folder.write("input.txt", "0 move 10 10\n2 click\n4 close\n");
+    options.inputFile = (folder.path() / "input.txt").string();
+    options.logPath = (folder.path() / "trace.txt").string();
+    options.frames = 1000;
+    EXPECT_EQ(runMainWindow(options), 0);
+    const std::string trace = folder.read("trace.txt");
+    EXPECT_NE(trace.find("frame 2: role 0 advance"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("frame 5"), std::string::npos) << trace;
+}
+
+TEST_F(RunMainWindowTest, BadInputFilesAndAMissingBootScenarioFail) {
+    folder.write("bad.txt", "0 click\n1 click 5\n");
+    options.inputFile = (folder.path() / "bad.txt").string();
+    EXPECT_EQ(runMainWindow(options), 2);
+    options.inputFile = (folder.path() / "missing.txt").string();
+    EXPECT_EQ(runMainWindow(options), 2);
+    options.inputFile.clear();
+    CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "nothing.svt").string());
+    options.frames = 1;
+    EXPECT_NE(runMainWindow(options), 0);
+}
+
+}  // namespace
+}  // namespace selvane
