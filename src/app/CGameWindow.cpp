@@ -24,7 +24,9 @@ void CGameWindow::toggleFullscreen() {
         // A maximised window is restored first so that leaving full screen
         // returns to the normal window.
         if (window.isMaximized()) window.restore();
-        m_windowed = {CWindow::getX(), CWindow::getY(), getWidth(), getHeight()};
+        // The settled size, not the current one: the desktop may already have
+        // reported the maximised size before its maximise notice.
+        m_windowed = {CWindow::getX(), CWindow::getY(), m_settledSize.width, m_settledSize.height};
         m_fullscreen = true;
         window.setFullscreen(true);
     } else {

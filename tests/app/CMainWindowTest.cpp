@@ -206,6 +206,12 @@ TEST_F(MainWindowTest, MaximiseMeansFullScreenUnlessTheGameKeepsMaximisedWindows
     window->platform().maximize();
     window->pumpMessages();
     EXPECT_TRUE(window->isFullscreen());
+    // Leaving full screen returns to the normal window, not the maximised one.
+    key(PlatformEventType::KeyDown, 18);
+    key(PlatformEventType::KeyDown, 13);
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_FALSE(window->platform().isMaximized());
+    EXPECT_EQ(window->platform().clientSize(), (PlatformSize{640, 480}));
 
     ASSERT_FALSE(open(640, 480, {.resizable = true}, [](FakeEngine& e) { e.keepMaximized = true; }));
     window->platform().maximize();

@@ -67,6 +67,9 @@ bool CSdlWindow::open(const PlatformRect& client, const PlatformWindowStyle& sty
     m_window = SDL_CreateWindow(std::string(titleUtf8).c_str(), x, y, client.width, client.height, flags);
     if (!m_window) return true;
     m_style = style;
+    // SDL starts with text input on, which lets an input method catch game
+    // keys; text entry turns it on while an edit field is open.
+    SDL_StopTextInput();
     SDL_ShowWindow(m_window);
     return false;
 }
