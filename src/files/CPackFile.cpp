@@ -196,17 +196,20 @@ std::shared_ptr<const PackIndex> CPackFile::getIndex(std::string_view archivePat
 
 std::shared_ptr<const PackIndex> CPackFile::loadIndexLocked(std::string_view archivePath, bool isPatch) {
     if (archivePath.empty()) return nullptr;
-    const std::string key = registryKey(archivePath);
+    const std::string path = registryKey(archivePath);
+    // An archive loaded on its own (as a patch, or to probe whether a file
+    // carries one) must not stand in for the same archive with its patches.
+    const std::string key = isPatch ? path + '\0' + "alone" : path;
     auto& loaded = caches().loaded;
     if (const auto found = loaded.find(key); found != loaded.end()) return found->second;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(key.c_str(), "rb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) return nullptr;
     FilePackSource source(file.get());
     std::shared_ptr<PackIndex> index = readPackIndex(source, std::string(archivePath));
     if (!index) return nullptr;
-    index->nativePath = key;
+    index->nativePath = path;
     if (!isPatch) {
-        for (int number : patchNumbers(key)) {
+        for (int number : patchNumbers(path)) {
             char suffix[8];
             std::snprintf(suffix, sizeof suffix, ".%03d", number);
             const auto patch = loadIndexLocked(std::string(archivePath) + suffix, true);

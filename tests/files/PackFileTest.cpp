@@ -116,6 +116,17 @@ TEST_F(PackFileTest, PatchOverridesArchiveEvenAfterAGap) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
+TEST_F(PackFileTest, ProbingAnArchiveAloneDoesNotHideItsPatches) {
+    writeArchive(dir, "game.exe", 6, {{"a.txt", "base"}});
+    writeArchive(dir, "game.exe.000", 6, {{"a.txt", "patched"}});
+    CPackFile probe;
+    const auto alone = probe.loadIndex("game.exe", true);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->find("a.txt")->info.archivePath, "game.exe");
+    setMainPackPath("game.exe");
+    EXPECT_EQ(readGameFile("a.txt"), "patched");
+}
+
 TEST_F(PackFileTest, LooseFileWinsOverArchiveAndIsFoundIgnoringCase) {
     writeArchive(dir, "root.pfs", 7, {{"Data\\Config.txt", "archived"}});
     dir.write("DATA/config.TXT", "loose");
