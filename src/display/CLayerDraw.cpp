@@ -89,10 +89,17 @@ bool CLayer::prepare(std::uint32_t dirty) {
         return m_drawable = true;
     m_needsPreparation = clamped;
 
-    auto cached = std::make_shared<CSurface>();
-    if (cached->create(m_drawn.width(), m_drawn.height(), mask ? SurfaceFormatAlpha : m_surface->getFormat(), 0)) {
-        m_cached.reset();
-        return m_drawable = false;
+    // The previous cached surface is refilled when it has the same shape,
+    // which saves an allocation (and its page faults) per moving frame.
+    const int cachedFormat = mask ? SurfaceFormatAlpha : m_surface->getFormat();
+    std::shared_ptr<ISurface> cached = m_cached;
+    if (!cached || cached == m_surface || cached->getWidth() != m_drawn.width() ||
+        cached->getHeight() != m_drawn.height() || cached->getFormat() != cachedFormat) {
+        cached = std::make_shared<CSurface>();
+        if (cached->create(m_drawn.width(), m_drawn.height(), cachedFormat, 0)) {
+            m_cached.reset();
+            return m_drawable = false;
+        }
     }
     CMatrix2D inverse;
     if (m_world.inverse(inverse)) return m_drawable = false;

@@ -19,33 +19,76 @@ struct BlendVector {
         return V::or_(V::slli16(V::mulhi16(a, b), 8), V::srli16(V::mullo16(a, b), 8));
     }
 
-    // One half (16-bit lanes) of a register of pixels.
-    static R half(const selvane::gdi::BlendParams& p, R s, R d, R alpha, R v255) {
-        const bool useAlpha = p.alpha < 255;
-        const bool useSourceAlpha = p.sourceFormat == 2 && p.mode != selvane::gdi::BlendColorKey;
+    // One half (16-bit lanes) of a register of pixels. The mode and the two
+    // scaling steps are template arguments so that the loop has no branches.
+    template <int Mode, bool UseAlpha, bool UseSourceAlpha>
+    static R half(R s, R d, R alpha, R v255) {
         const R sa = V::broadcastAlpha(s);
-        switch (p.mode) {
-        case selvane::gdi::BlendAdd:
-        case selvane::gdi::BlendScreen: {
+        if constexpr (Mode == selvane::gdi::BlendAdd || Mode == selvane::gdi::BlendScreen) {
             R t = s;
-            if (useAlpha) t = mulShr8(alpha, t);
-            if (useSourceAlpha) t = mulShr8(sa, t);
-            if (p.mode == selvane::gdi::BlendAdd) return V::add16(d, t);
-            return V::sub16(V::add16(d, t), mulShr8(d, t));
-        }
-        case selvane::gdi::BlendMultiply: {
+            if constexpr (UseAlpha) t = mulShr8(alpha, t);
+            if constexpr (UseSourceAlpha) t = mulShr8(sa, t);
+            if constexpr (Mode == selvane::gdi::BlendAdd) return V::add16(d, t);
+            else return V::sub16(V::add16(d, t), mulShr8(d, t));
+        } else if constexpr (Mode == selvane::gdi::BlendMultiply) {
             R u = V::sub16(v255, s);
-            if (useAlpha) u = mulShr8(alpha, u);
-            if (useSourceAlpha) u = mulShr8(sa, u);
+            if constexpr (UseAlpha) u = mulShr8(alpha, u);
+            if constexpr (UseSourceAlpha) u = mulShr8(sa, u);
             return mulShr8(d, V::sub16(v255, u));
-        }
-        default: {
+        } else {
             R x = V::sub16(s, d);
-            if (useAlpha) x = mulShr8Signed(alpha, x);
-            if (useSourceAlpha) x = mulShr8Signed(sa, x);
+            if constexpr (UseAlpha) x = mulShr8Signed(alpha, x);
+            if constexpr (UseSourceAlpha) x = mulShr8Signed(sa, x);
             return V::add16(d, x);
         }
+    }
+
+    template <int Mode, bool UseAlpha, bool UseSourceAlpha>
+    static int loop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
+        using namespace selvane::gdi;
+        constexpr bool keyed = Mode == BlendColorKey;
+        const R zero = V::zero();
+        const R alpha = V::set16(static_cast<short>(p.alpha));
+        const R v255 = V::set16(255);
+        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
+        const R colourBits = V::set32(0x00FFFFFF);
+        const R key = V::set32(static_cast<int>(p.colorKey & 0x00FFFFFFu));
+        int i = 0;
+        for (; i + V::kPixels <= count; i += V::kPixels) {
+            const R s = V::load(source + i);
+            const R d = V::load(target + i);
+            R out;
+            if (keyed && !UseAlpha) {
+                out = s;
+            } else {
+                const R lo = half<Mode, UseAlpha, UseSourceAlpha>(V::unpacklo8(s, zero), V::unpacklo8(d, zero), alpha, v255);
+                const R hi = half<Mode, UseAlpha, UseSourceAlpha>(V::unpackhi8(s, zero), V::unpackhi8(d, zero), alpha, v255);
+                out = V::packus16(lo, hi);
+            }
+            out = V::or_(V::and_(out, colourBits), V::and_(d, alphaBits));
+            if constexpr (UseSourceAlpha) {
+                const R clear = V::cmpeq32(V::and_(s, alphaBits), zero);
+                out = V::or_(V::and_(clear, d), V::andnot(clear, out));
+            }
+            if constexpr (keyed) {
+                const R hit = V::cmpeq32(V::and_(s, colourBits), key);
+                out = V::or_(V::and_(hit, d), V::andnot(hit, out));
+            }
+            V::store(target + i, out);
         }
+        return i;
+    }
+
+    template <int Mode>
+    static int loopFor(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
+        const bool useAlpha = p.alpha < 255;
+        const bool useSourceAlpha = p.sourceFormat == 2 && Mode != selvane::gdi::BlendColorKey;
+        if (useAlpha) {
+            return useSourceAlpha ? loop<Mode, true, true>(p, source, target, count)
+                                  : loop<Mode, true, false>(p, source, target, count);
+        }
+        return useSourceAlpha ? loop<Mode, false, true>(p, source, target, count)
+                              : loop<Mode, false, false>(p, source, target, count);
     }
 
     static void row(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
@@ -55,39 +98,15 @@ struct BlendVector {
             return;
         }
         int i = 0;
-        const bool copyAll = p.mode == BlendNormal && p.sourceFormat == 1 && p.alpha == 255;
-        const bool keyed = p.mode == BlendColorKey;
-        const bool skipClear = p.sourceFormat == 2 && !keyed;
-        const R zero = V::zero();
-        const R alpha = V::set16(static_cast<short>(p.alpha));
-        const R v255 = V::set16(255);
-        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
-        const R colourBits = V::set32(0x00FFFFFF);
-        const R key = V::set32(static_cast<int>(p.colorKey & 0x00FFFFFFu));
-        if (copyAll) {
+        if (p.mode == BlendNormal && p.sourceFormat == 1 && p.alpha == 255) {
             for (; i + V::kPixels <= count; i += V::kPixels) V::store(target + i, V::load(source + i));
         } else {
-            for (; i + V::kPixels <= count; i += V::kPixels) {
-                const R s = V::load(source + i);
-                const R d = V::load(target + i);
-                R out;
-                if (keyed && p.alpha == 255) {
-                    out = s;
-                } else {
-                    const R lo = half(p, V::unpacklo8(s, zero), V::unpacklo8(d, zero), alpha, v255);
-                    const R hi = half(p, V::unpackhi8(s, zero), V::unpackhi8(d, zero), alpha, v255);
-                    out = V::packus16(lo, hi);
-                }
-                out = V::or_(V::and_(out, colourBits), V::and_(d, alphaBits));
-                if (skipClear) {
-                    const R clear = V::cmpeq32(V::and_(s, alphaBits), zero);
-                    out = V::or_(V::and_(clear, d), V::andnot(clear, out));
-                }
-                if (keyed) {
-                    const R hit = V::cmpeq32(V::and_(s, colourBits), key);
-                    out = V::or_(V::and_(hit, d), V::andnot(hit, out));
-                }
-                V::store(target + i, out);
+            switch (p.mode) {
+            case BlendAdd: i = loopFor<BlendAdd>(p, source, target, count); break;
+            case BlendMultiply: i = loopFor<BlendMultiply>(p, source, target, count); break;
+            case BlendColorKey: i = loopFor<BlendColorKey>(p, source, target, count); break;
+            case BlendScreen: i = loopFor<BlendScreen>(p, source, target, count); break;
+            default: i = loopFor<BlendNormal>(p, source, target, count); break;
             }
         }
         for (; i < count; ++i) target[i] = blendPixel(p, source[i], target[i]);

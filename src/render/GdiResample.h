@@ -34,5 +34,8 @@ inline BilinearWeights bilinearWeights(int fx, int fy) {
 // whose right or lower neighbour lies outside copies the nearest pixel.
 void resampleRow(const ResampleSource& source, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
                  std::uint32_t* out, int count);
+// The reference loop, one pixel at a time; resampleRow gives the same bits.
+void resampleRowScalar(const ResampleSource& source, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
+                       std::uint32_t* out, int count);
 
 }  // namespace selvane::gdi

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -112,6 +113,29 @@ TEST(GdiResampleTest, SamplesInsideTheRegionOnlyAndMasksAlpha) {
     s.maskPitch = 3;
     resampleRow(s, 0, 0, 0, 0, out, 1);
     EXPECT_EQ(out[0] >> 24, 127u);
+}
+
+TEST(GdiResampleTest, VectorBilinearMatchesTheReference) {
+    std::mt19937 rng(99);
+    const int w = 23, h = 17;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h));
+    for (auto& p : pixels) p = rng();
+    ResampleSource s;
+    s.pixels = reinterpret_cast<const std::uint8_t*>(pixels.data());
+    s.pitch = w * 4;
+    s.left = 2, s.top = 1, s.right = 20, s.bottom = 15;
+    s.bilinear = true;
+    for (int trial = 0; trial < 200; ++trial) {
+        // Rows that start outside and cross the region at odd angles.
+        const std::int64_t u = static_cast<std::int64_t>(rng() % (30 << 16)) - (4 << 16);
+        const std::int64_t v = static_cast<std::int64_t>(rng() % (22 << 16)) - (3 << 16);
+        const std::int64_t du = static_cast<std::int64_t>(rng() % (2 << 16)) - (1 << 16);
+        const std::int64_t dv = static_cast<std::int64_t>(rng() % (1 << 16)) - (1 << 15);
+        std::uint32_t fast[40], reference[40];
+        resampleRow(s, u, v, du, dv, fast, 40);
+        resampleRowScalar(s, u, v, du, dv, reference, 40);
+        ASSERT_TRUE(std::equal(fast, fast + 40, reference)) << "trial " << trial;
+    }
 }
 
 TEST(GdiResampleTest, BilinearWeightsFollowTheFractionBytes) {
