@@ -40,9 +40,17 @@ bool CGameWindow::onMessage(const PlatformEvent& event) {
     if (event.type != PlatformEventType::ResizeEnded) return CWindow::onMessage(event);
     const PlatformSize proposed{event.x, event.y};
     if (m_fullscreen || platform().isMaximized() || platform().isMinimized()) return true;
-    // Our own correction comes back as a finished resize of the settled size:
-    // leave it alone, or rounding would walk the size down step by step.
-    if (proposed == m_settledSize || proposed.width <= 0 || proposed.height <= 0) return true;
+    if (proposed.width <= 0 || proposed.height <= 0) return true;
+    if (m_correcting) {
+        // Our correction has landed. A desktop that bent it (size increments,
+        // minimum sizes) gets its way, instead of the two of us correcting
+        // each other for ever.
+        m_correcting = false;
+        m_settledSize = proposed;
+        return CWindow::onMessage(event);
+    }
+    // Leave the settled size alone, or rounding would walk it down step by step.
+    if (proposed == m_settledSize) return true;
     if (m_fixedAspect) {
         const AspectResize corrected = keepAspect(m_settledSize, proposed, getAspect(), m_heightDriven);
         m_heightDriven = corrected.heightDriven;
@@ -50,6 +58,7 @@ bool CGameWindow::onMessage(const PlatformEvent& event) {
         if (!(m_settledSize == proposed)) {
             const PlatformRect outer = platform().outerRect();
             platform().setClientRect({outer.x, outer.y, corrected.width, corrected.height});
+            m_correcting = true;
         }
     } else {
         m_settledSize = proposed;

@@ -30,6 +30,7 @@ private:
     bool m_fixedAspect = false;
     bool m_heightDriven = false;
     bool m_fullscreen = false;
+    bool m_correcting = false;  // our aspect correction is on its way
     PlatformRect m_windowed;    // the client rectangle to return to from full screen
     PlatformSize m_settledSize; // the size after the last finished resize
 };

@@ -256,6 +256,14 @@ TEST_F(MainWindowTest, AFinishedResizeIsCorrectedToTheAspectRatio) {
     send({.type = PlatformEventType::ResizeEnded, .x = 1000, .y = 750});
     EXPECT_EQ(window->platform().clientSize(), (PlatformSize{1000, 750}));
     EXPECT_EQ(engine->resizes.back(), (PlatformSize{1000, 750}));
+
+    // A desktop that bends the correction is not corrected back and forth.
+    window->platform().setClientRect({0, 0, 1200, 750});
+    send({.type = PlatformEventType::ResizeEnded, .x = 1200, .y = 750});
+    EXPECT_EQ(window->platform().clientSize(), (PlatformSize{1200, 900}));
+    window->platform().setClientRect({0, 0, 1200, 896});
+    send({.type = PlatformEventType::ResizeEnded, .x = 1200, .y = 896});
+    EXPECT_EQ(window->platform().clientSize(), (PlatformSize{1200, 896}));
 }
 
 TEST_F(MainWindowTest, HooksRunInKeyOrderAndOneReturningFalseHandlesTheEvent) {
