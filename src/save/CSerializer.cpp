@@ -486,24 +486,6 @@ bool CSerializer::get(std::uint32_t tag, std::string& value) {
     return false;
 }
 
-void CSerializer::put(std::uint32_t tag, const std::map<std::string, std::string>& values) {
-    mark(tag);
-    putCount(values.size());
-    for (const auto& [key, value] : values) {
-        put(0, key);
-        put(0, value);
-    }
-}
-
-bool CSerializer::get(std::uint32_t tag, std::map<std::string, std::string>& values) {
-    return getElements(tag, values, 8, false, [](CSerializer& in, std::map<std::string, std::string>& out) {
-        std::string key, value;
-        if (in.get(0, key) || in.get(0, value)) return true;
-        out.insert_or_assign(std::move(key), std::move(value));
-        return false;
-    });
-}
-
 void CSerializer::put(std::uint32_t tag, const std::set<std::int32_t>& values) {
     mark(tag);
     putCount(values.size());

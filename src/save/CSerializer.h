@@ -45,6 +45,12 @@ class CSerializer {
     template <class T> struct IsSequence<std::vector<T>> : std::true_type {};
     template <class T> struct IsSequence<std::deque<T>> : std::true_type {};
     template <class T> struct IsSequence<std::list<T>> : std::true_type {};
+    template <class C> static constexpr bool isStringPairs() {
+        if constexpr (std::is_same_v<C, std::map<std::string, std::string>>) return true;
+        else if constexpr (IsSequence<C>::value)
+            return std::is_same_v<typename C::value_type, std::pair<std::string, std::string>>;
+        else return false;
+    }
     template <class C> static constexpr bool isPlainSequence() {
         if constexpr (IsSequence<C>::value)
             return std::is_same_v<typename C::value_type, std::string> ||
@@ -132,8 +138,27 @@ public:
             return false;
         });
     }
-    void put(std::uint32_t tag, const std::map<std::string, std::string>& values);
-    bool get(std::uint32_t tag, std::map<std::string, std::string>& values);
+    // String pairs: std::map<string, string>, or a vector of pairs that
+    // keeps its order (attribute lists).
+    template <class C, std::enable_if_t<isStringPairs<C>(), int> = 0>
+    void put(std::uint32_t tag, const C& values) {
+        mark(tag);
+        putCount(values.size());
+        for (const auto& [key, value] : values) {
+            put(0, key);
+            put(0, value);
+        }
+    }
+    template <class C, std::enable_if_t<isStringPairs<C>(), int> = 0>
+    bool get(std::uint32_t tag, C& values) {
+        return getElements(tag, values, 8, false, [](CSerializer& in, C& out) {
+            std::string key, value;
+            if (in.get(0, key) || in.get(0, value)) return true;
+            if constexpr (IsSequence<C>::value) out.emplace_back(std::move(key), std::move(value));
+            else out.insert_or_assign(std::move(key), std::move(value));
+            return false;
+        });
+    }
     void put(std::uint32_t tag, const std::set<std::int32_t>& values);
     bool get(std::uint32_t tag, std::set<std::int32_t>& values);
 

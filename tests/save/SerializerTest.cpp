@@ -70,6 +70,7 @@ struct Record : ISerializable {
     std::vector<Point> points;
     std::map<std::string, std::shared_ptr<Point>> named;
     std::map<std::int32_t, Point> numbered;
+    std::vector<std::pair<std::string, std::string>> ordered;
 
     void serialize(CSerializer& out) const override {
         out.put(1, flag);
@@ -87,6 +88,7 @@ struct Record : ISerializable {
         out.putObjects(13, points);
         out.putObjects(14, named);
         out.putObjects(15, numbered);
+        out.put(16, ordered);
     }
     void deserialize(CSerializer& in) override {
         in.get(1, flag);
@@ -104,6 +106,7 @@ struct Record : ISerializable {
         in.getObjects(13, points);
         in.getObjects(14, named);
         in.getObjects(15, numbered);
+        in.get(16, ordered);
     }
 };
 
@@ -132,6 +135,7 @@ Record sampleRecord() {
     r.named["b"] = std::make_shared<Point>();
     r.numbered[7].y = 70;
     r.numbered[-1].x = -10;
+    r.ordered = {{"z", "last letter first"}, {"a", ""}, {"z", "repeated"}};
     return r;
 }
 
@@ -147,6 +151,7 @@ void expectSame(const Record& a, const Record& b) {
     EXPECT_EQ(a.lines, b.lines);
     EXPECT_EQ(a.attributes, b.attributes);
     EXPECT_EQ(a.ids, b.ids);
+    EXPECT_EQ(a.ordered, b.ordered);
     EXPECT_EQ(a.segment.from.x, b.segment.from.x);
     EXPECT_EQ(a.segment.from.y, b.segment.from.y);
     EXPECT_EQ(a.segment.to.x, b.segment.to.x);
