@@ -129,6 +129,82 @@ Bytes packBits(const std::uint8_t* row, std::size_t length)
     return out;
 }
 
+namespace {
+
+// Channel rows, raw or packed, with the packed form's row length table first.
+Bytes encodeRows(const std::vector<const Bytes*>& planes, int width, int height, int compression)
+{
+    Bytes out;
+    if (compression == 0) {
+        for (const Bytes* plane : planes)
+            out.insert(out.end(), plane->begin(), plane->end());
+        return out;
+    }
+    std::vector<Bytes> rows;
+    for (const Bytes* plane : planes)
+        for (int y = 0; y < height; ++y)
+            rows.push_back(packBits(plane->data() + std::size_t(y) * width, std::size_t(width)));
+    for (const auto& row : rows)
+        put16(out, unsigned(row.size()));
+    for (const auto& row : rows)
+        out.insert(out.end(), row.begin(), row.end());
+    return out;
+}
+
+Bytes layerSection(const std::vector<PsdLayerSpec>& layers)
+{
+    Bytes records, data;
+    for (const auto& layer : layers) {
+        put32(records, std::uint32_t(layer.top));
+        put32(records, std::uint32_t(layer.left));
+        put32(records, std::uint32_t(layer.bottom));
+        put32(records, std::uint32_t(layer.right));
+        put16(records, unsigned(layer.channels.size()));
+        for (const auto& [id, plane] : layer.channels) {
+            Bytes channel;
+            put16(channel, unsigned(layer.compression));
+            const Bytes rows = encodeRows({&plane}, layer.right - layer.left, layer.bottom - layer.top, layer.compression);
+            channel.insert(channel.end(), rows.begin(), rows.end());
+            put16(records, unsigned(id) & 0xFFFF);
+            put32(records, std::uint32_t(channel.size()));
+            data.insert(data.end(), channel.begin(), channel.end());
+        }
+        records.insert(records.end(), {'8', 'B', 'I', 'M'});
+        records.insert(records.end(), layer.blendKey.begin(), layer.blendKey.end());
+        records.insert(records.end(), {std::uint8_t(layer.opacity), 0, 0, 0});
+        Bytes extra;
+        put32(extra, layer.withMaskData ? 20 : 0);
+        if (layer.withMaskData)
+            extra.insert(extra.end(), 20, 0x5A);
+        put32(extra, 8);   // blending ranges
+        extra.insert(extra.end(), {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF});
+        extra.push_back(std::uint8_t(layer.name.size()));
+        extra.insert(extra.end(), layer.name.begin(), layer.name.end());
+        while (extra.size() % 4 != 0)   // length byte and name fill a multiple of 4
+            extra.push_back(0);
+        if (layer.withTaggedBlock) {
+            extra.insert(extra.end(), {'8', 'B', 'I', 'M', 'l', 'u', 'n', 'i'});
+            put32(extra, 4);
+            extra.insert(extra.end(), {0, 0, 0, 0});
+        }
+        put32(records, std::uint32_t(extra.size()));
+        records.insert(records.end(), extra.begin(), extra.end());
+    }
+    Bytes info;
+    put16(info, unsigned(layers.size()));
+    info.insert(info.end(), records.begin(), records.end());
+    info.insert(info.end(), data.begin(), data.end());
+    if (info.size() % 2)
+        info.push_back(0);
+    Bytes section;
+    put32(section, std::uint32_t(info.size()));
+    section.insert(section.end(), info.begin(), info.end());
+    put32(section, 0);   // global layer mask information
+    return section;
+}
+
+}  // namespace
+
 Bytes writePsd(const PsdSpec& spec)
 {
     Bytes out = {'8', 'B', 'P', 'S'};
@@ -142,21 +218,15 @@ Bytes writePsd(const PsdSpec& spec)
     put32(out, 0);   // colour mode data
     put32(out, 6);   // image resources, skipped by length
     out.insert(out.end(), {'8', 'B', 'I', 'M', 0, 0});
-    put32(out, 0);   // layer and mask information
+    const Bytes layers = spec.layers.empty() ? Bytes() : layerSection(spec.layers);
+    put32(out, std::uint32_t(layers.size()));
+    out.insert(out.end(), layers.begin(), layers.end());
     put16(out, unsigned(spec.compression));
-    if (spec.compression == 0) {
-        for (const auto& channel : spec.channels)
-            out.insert(out.end(), channel.begin(), channel.end());
-        return out;
-    }
-    std::vector<Bytes> rows;
+    std::vector<const Bytes*> planes;
     for (const auto& channel : spec.channels)
-        for (int y = 0; y < spec.height; ++y)
-            rows.push_back(packBits(channel.data() + std::size_t(y) * spec.width, std::size_t(spec.width)));
-    for (const auto& row : rows)
-        put16(out, unsigned(row.size()));
-    for (const auto& row : rows)
-        out.insert(out.end(), row.begin(), row.end());
+        planes.push_back(&channel);
+    const Bytes rows = encodeRows(planes, spec.width, spec.height, spec.compression);
+    out.insert(out.end(), rows.begin(), rows.end());
     return out;
 }
 

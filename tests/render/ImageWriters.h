@@ -32,6 +32,16 @@ Bytes writeJpeg(int width, int height, int components, const Bytes& samples, int
 
 // A Photoshop file with the given planar channels (each width × height),
 // raw (compression 0) or packed (1) with this engine's PackBits rule.
+struct PsdLayerSpec {
+    std::string name;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    std::vector<std::pair<int, Bytes>> channels;   // id (0-2 colour, -1 alpha, -2 user mask), plane
+    std::string blendKey = "norm";
+    int opacity = 255;
+    int compression = 0;
+    bool withMaskData = false;    // a 20-byte layer mask record before the blending ranges
+    bool withTaggedBlock = false; // an "8BIM" block after the name
+};
 struct PsdSpec {
     int width = 0;
     int height = 0;
@@ -39,6 +49,7 @@ struct PsdSpec {
     int colourMode = 3;
     int compression = 0;
     std::vector<Bytes> channels;
+    std::vector<PsdLayerSpec> layers;
 };
 Bytes writePsd(const PsdSpec& spec);
 // Packs one row: runs of 2 to 129 equal bytes (header 257 - n, so 128 means
