@@ -209,6 +209,10 @@ void CDisplayManager::renderFrame() {
     ++m_composedFrames;
 }
 
+void CDisplayManager::redraw() {
+    if (m_composedFrames > 0) m_renderer->endFrame();
+}
+
 void CDisplayManager::recreateDevice() {
     if (!m_software) m_renderer->initialize(m_window);
     if (m_transition != TransitionNone) m_backPageChanged = true;

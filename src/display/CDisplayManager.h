@@ -68,6 +68,9 @@ public:
     // clearDirtyFlags with the screen matrix (nothing while a transition runs).
     void processEvents();
     void renderFrame();
+    // Shows the last composed frame again without composing (the desktop
+    // asked for the window's content while power saving skips frames).
+    void redraw();
     // After a window mode change: the renderer is reset for the window and
     // the layout made again.
     void recreateDevice();

@@ -148,6 +148,9 @@ void CLayer::blit(float alpha) {
     params.mode = mode >= LayerModeNormal && mode <= LayerModeScreen ? mode : LayerModeNormal;
     params.alpha = std::clamp(static_cast<int>(std::floor(alpha * 255.0f + 0.5f)), 0, 255);
     params.colorKey = m_colorKey;
+    // A resampled opaque image carries its coverage in the alpha byte: the
+    // corners of a rotated picture are not painted black.
+    params.coverage = m_cached != m_surface && params.sourceFormat == SurfaceFormatOpaque;
     gdi::BlitRect rect{m_sourceX, m_sourceY, m_drawn.left(), m_drawn.top(), m_drawn.width(), m_drawn.height()};
     if (renderer->isClearPending()) {
         // The first layer in a fresh target is copied, not blended.

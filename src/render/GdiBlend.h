@@ -18,6 +18,10 @@ struct BlendParams {
     int targetFormat = 1;
     int alpha = 255;
     std::uint32_t colorKey = 0;
+    // A resampled opaque source: its alpha byte is coverage (255 inside the
+    // image, 0 where the transformed image does not reach). Uncovered pixels
+    // leave the target; covered ones use the opaque-source formulas.
+    bool coverage = false;
 };
 
 using BlendRowFunction = void (*)(const BlendParams& params, const std::uint32_t* source, std::uint32_t* target,

@@ -120,6 +120,7 @@ std::uint32_t blendOntoAlpha(const BlendParams& p, std::uint32_t src, std::uint3
 }  // namespace
 
 std::uint32_t blendPixel(const BlendParams& p, std::uint32_t src, std::uint32_t dst) {
+    if (p.coverage && p.sourceFormat == 1 && (src >> 24) == 0) return dst;
     if (p.mode == BlendColorKey && (src & 0x00FFFFFFu) == (p.colorKey & 0x00FFFFFFu)) return dst;
     if (p.targetFormat == 2) return blendOntoAlpha(p, src, dst);
     const int sa = channel(src, 24);

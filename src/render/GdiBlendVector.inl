@@ -47,6 +47,7 @@ struct BlendVector {
     static int loop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
         using namespace selvane::gdi;
         constexpr bool keyed = Mode == BlendColorKey;
+        const bool skipUncovered = p.coverage && p.sourceFormat == 1;
         const R zero = V::zero();
         const R alpha = V::set16(static_cast<short>(p.alpha));
         const R v255 = V::set16(255);
@@ -66,7 +67,7 @@ struct BlendVector {
                 out = V::packus16(lo, hi);
             }
             out = V::or_(V::and_(out, colourBits), V::and_(d, alphaBits));
-            if constexpr (UseSourceAlpha) {
+            if (UseSourceAlpha || skipUncovered) {
                 const R clear = V::cmpeq32(V::and_(s, alphaBits), zero);
                 out = V::or_(V::and_(clear, d), V::andnot(clear, out));
             }
@@ -98,8 +99,15 @@ struct BlendVector {
             return;
         }
         int i = 0;
-        if (p.mode == BlendNormal && p.sourceFormat == 1 && p.alpha == 255) {
+        if (p.mode == BlendNormal && p.sourceFormat == 1 && p.alpha == 255 && !p.coverage) {
             for (; i + V::kPixels <= count; i += V::kPixels) V::store(target + i, V::load(source + i));
+        } else if (p.mode == BlendNormal && p.sourceFormat == 1 && p.alpha == 255) {
+            const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
+            for (; i + V::kPixels <= count; i += V::kPixels) {
+                const R s = V::load(source + i);
+                const R clear = V::cmpeq32(V::and_(s, alphaBits), V::zero());
+                V::store(target + i, V::or_(V::and_(clear, V::load(target + i)), V::andnot(clear, s)));
+            }
         } else {
             switch (p.mode) {
             case BlendAdd: i = loopFor<BlendAdd>(p, source, target, count); break;

@@ -75,7 +75,9 @@ void resampleRowScalar(const ResampleSource& s, std::int64_t u, std::int64_t v, 
                 maskValue = m > 255 ? 255 : m;
             }
         }
-        out[i] = s.mask ? withMask(s, pixel, maskValue) : pixel;
+        if (s.mask) pixel = withMask(s, pixel, maskValue);
+        else if (s.opaque) pixel |= 0xFF000000u;
+        out[i] = pixel;
     }
 }
 
@@ -85,13 +87,15 @@ void resampleRow(const ResampleSource& s, std::int64_t u, std::int64_t v, std::i
     // vector path covers the bilinear interior, where all four pixels lie
     // inside the region.
     if (s.mask || !s.bilinear) return resampleRowScalar(s, u, v, du, dv, out, count);
+    const std::uint32_t opaqueBits = s.opaque ? 0xFF000000u : 0u;
     for (int i = 0; i < count; ++i, u += du, v += dv) {
         const std::int64_t sx = u >> 16;
         const std::int64_t sy = v >> 16;
         if (sx >= s.left && sx < s.right && sy >= s.top && sy < s.bottom) {
             const std::uint8_t* top = s.pixels + sy * s.pitch + sx * 4;
             out[i] = weightedSse2(top, top + s.pitch,
-                                  bilinearWeights(static_cast<int>((u >> 8) & 0xFF), static_cast<int>((v >> 8) & 0xFF)));
+                                  bilinearWeights(static_cast<int>((u >> 8) & 0xFF), static_cast<int>((v >> 8) & 0xFF))) |
+                     opaqueBits;
         } else {
             resampleRowScalar(s, u, v, du, dv, out + i, 1);
         }

@@ -11,7 +11,9 @@ struct ResampleSource {
     const std::uint8_t* pixels = nullptr;
     int pitch = 0;
     int left = 0, top = 0, right = -1, bottom = -1;
-    // Format-1 sources carry no alpha: a mask then multiplies 255.
+    // Format-1 sources carry no alpha: sampled pixels get alpha 255 (so that
+    // the alpha byte of the result tells covered pixels from the transparent
+    // black outside the region), and a mask multiplies 255.
     bool opaque = false;
     const std::uint8_t* mask = nullptr;
     int maskPitch = 0;

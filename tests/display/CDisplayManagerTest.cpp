@@ -6,6 +6,7 @@
 #include "display/CGdiRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
+#include "platform/IPlatformWindow.h"
 #include "render/CPng.h"
 #include "render/CSurface.h"
 #include "support/TempDir.h"
@@ -136,6 +137,42 @@ TEST(CDisplayManagerTest, ScreenshotWritesTheLastFrameAsPng) {
     EXPECT_EQ(read.getWidth(), 8);
     EXPECT_EQ(read.getPixel(7, 3) & 0x00FFFFFF, 0x102030u);
     EXPECT_TRUE(d->saveScreenshot((dir.path() / "missing" / "shot.png").string()));
+}
+
+}  // namespace
+}  // namespace selvane
+
+namespace selvane {
+namespace {
+
+// The same scene composed for a desktop window (SDL, here on its dummy video
+// driver, presented through the streaming texture) and for a headless one.
+std::vector<std::uint32_t> composeIn(IPlatformWindow& window) {
+    auto renderer = std::make_shared<CGdiRenderer>(&window);
+    if (renderer->initialize(nullptr)) return {};
+    CDisplayManager d(renderer, true, nullptr, game(32, 16));
+    auto bg = CSelvaneLayer::createImage(renderer, nullptr);
+    bg->setSurface(solid(32, 16, 0xFF204060));
+    auto spin = CSelvaneLayer::createImage(renderer, nullptr);
+    spin->setSurface(solid(8, 8, 0xFFFFFFFF));
+    spin->applyProperties({{"left", "10"}, {"top", "3"}, {"rotate", "30"}, {"alpha", "200"}});
+    d.getRoot()->setNode("bg", bg);
+    d.getRoot()->setNode("spin", spin);
+    d.flip();
+    for (int i = 0; i < 3; ++i) d.processEvents(), d.renderFrame();
+    auto& screen = renderer->getBackBuffer();
+    const auto* p = reinterpret_cast<const std::uint32_t*>(screen.getLine(0));
+    return {p, p + screen.getWidth() * screen.getHeight()};
+}
+
+TEST(CDisplayManagerTest, WindowedAndHeadlessRunsComposeTheSamePixels) {
+    auto headless = createPlatformWindow({true});
+    ASSERT_FALSE(headless->open({0, 0, 64, 48}, {}, "t"));
+    const auto expected = composeIn(*headless);
+    ASSERT_EQ(expected.size(), 64u * 48u);
+    auto desktop = createPlatformWindow({false});
+    if (desktop->open({0, 0, 64, 48}, {}, "t")) GTEST_SKIP() << "no SDL video driver";
+    EXPECT_EQ(composeIn(*desktop), expected);
 }
 
 }  // namespace

@@ -76,8 +76,18 @@ TEST(CGdiRendererTest, RotatedLayerIsResampledBilinearly) {
     EXPECT_NE(cached, node->getSurface());
     // Inside, the four weights sum to 257 but each product is truncated:
     // full red comes out as 253, as the reference always drew it.
-    EXPECT_EQ(s.at(30, 20), 0xFDFD0000u);
+    EXPECT_EQ(s.at(30, 20), 0xFFFD0000u);
     EXPECT_EQ(s.at(10, 20), kBlack);
+    // The corners of the drawn rectangle that the turned image does not
+    // reach keep the background instead of turning black.
+    auto& screen = s.renderer->getBackBuffer();
+    screen.fill(0xFF00FF00);
+    node->setRotate(45);
+    s.root->flip();
+    s.root->update(CMatrix2D(), 1), s.root->draw(CMatrix2D(), 1);
+    const TRect<int>& drawn = s.layerOf(node).getDrawnRect();
+    EXPECT_EQ(s.at(drawn.left(), drawn.top()), 0xFF00FF00u);
+    EXPECT_EQ(s.at(drawn.left() + drawn.width() / 2, drawn.top() + drawn.height() / 2) & 0xFF00FF00u, 0xFF000000u);
 }
 
 TEST(CGdiRendererTest, OffScreenLayerDrawsNothingAndIsPreparedAgainOnReturn) {

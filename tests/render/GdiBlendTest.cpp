@@ -17,7 +17,12 @@ struct Cell {
 };
 
 BlendParams params(int mode, int sourceFormat, int targetFormat, int alpha, std::uint32_t key = 0) {
-    return BlendParams{mode, sourceFormat, targetFormat, alpha, key};
+    return BlendParams{mode, sourceFormat, targetFormat, alpha, key, false};
+}
+
+BlendParams coverage(BlendParams p) {
+    p.coverage = true;
+    return p;
 }
 
 TEST(GdiBlendTest, ReferenceFormulasGiveTheKnownBytes) {
@@ -37,6 +42,8 @@ TEST(GdiBlendTest, ReferenceFormulasGiveTheKnownBytes) {
         {"alpha target, straight source onto clear: colour kept", params(BlendNormal, 2, 2, 255), 0xFF405060, 0x00000000, 0xFF405060},
         {"alpha target, clear source pixel leaves the target", params(BlendNormal, 2, 2, 255), 0x00FFFFFF, 0x80102030, 0x80102030},
         {"alpha target add, opaque source onto clear: s*255 >> 8", params(BlendAdd, 1, 2, 255), 0x00C8C8C8, 0x00000000, 0xFFC7C7C7},
+        {"resampled opaque source: uncovered pixel leaves the target", coverage(params(BlendNormal, 1, 1, 255)), 0x00000000, 0xFF102030, 0xFF102030},
+        {"resampled opaque source: covered pixel is copied", coverage(params(BlendNormal, 1, 1, 255)), 0xFF405060, 0xFF102030, 0xFF405060},
     };
     for (const Cell& c : cells) {
         std::uint32_t target = c.target;
@@ -66,8 +73,10 @@ TEST(GdiBlendTest, VectorVariantsMatchTheReferenceForEveryModeFormatAndAlpha) {
     for (int mode : {BlendNormal, BlendAdd, BlendMultiply, BlendColorKey, BlendScreen})
         for (int sourceFormat : {1, 2})
             for (int targetFormat : {1, 2})
-                for (int alpha : alphas) {
-                    const BlendParams p = params(mode, sourceFormat, targetFormat, alpha, 0x00FF00);
+                for (int alpha : alphas)
+                for (bool coverage : {false, true}) {
+                    BlendParams p = params(mode, sourceFormat, targetFormat, alpha, 0x00FF00);
+                    p.coverage = coverage;
                     for (int count : {1, 7, 8, 37}) {
                         const auto source = randomRow(rng, count, 0x00FF00);
                         const auto target = randomRow(rng, count, 0x00FF00);
