@@ -127,6 +127,24 @@ TEST_F(PackFileTest, ProbingAnArchiveAloneDoesNotHideItsPatches) {
     EXPECT_EQ(readGameFile("a.txt"), "patched");
 }
 
+TEST_F(PackFileTest, ClonesKeepTheEntryAndItsKey) {
+    writeArchive(dir, "root.pfs", 9, {{"a.txt", "first entry"}, {"b.txt", "second entry"}});
+    setMainPackPath("root.pfs");
+    CSelvanePackFile file;
+    ASSERT_FALSE(file.open("b.txt"));
+    ASSERT_EQ(file.seek(7, SEEK_SET), 0);
+    const auto copy = file.clone(true);
+    ASSERT_TRUE(dynamic_cast<CSelvanePackFile*>(copy.get()));
+    EXPECT_EQ(copy->getSize(), 12);
+    EXPECT_EQ(copy->tell(), 7);
+    char bytes[5];
+    ASSERT_EQ(copy->read(bytes, sizeof bytes), 5u);
+    EXPECT_EQ(std::string(bytes, 5), "entry");
+    const auto fresh = file.clone(false);
+    EXPECT_EQ(fresh->getSize(), -1);
+    EXPECT_EQ(readGameFile(static_cast<CPackFile&>(*fresh), "a.txt"), "first entry");
+}
+
 TEST_F(PackFileTest, LooseFileWinsOverArchiveAndIsFoundIgnoringCase) {
     writeArchive(dir, "root.pfs", 7, {{"Data\\Config.txt", "archived"}});
     dir.write("DATA/config.TXT", "loose");
