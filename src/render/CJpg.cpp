@@ -93,9 +93,16 @@ bool hasJpegSignature(std::span<const std::uint8_t> bytes)
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-bool sizeAllowed(const Decompressor& d)
+// Besides the side limit, the file must be large enough to give every 8 × 8
+// block of its full-resolution component at least one bit, the tightest any
+// complete JPEG can be (a DC-only progressive scan with a one-symbol code).
+// A 200-byte header announcing 16384 × 16384 pixels is refused before its
+// 1 GB surface is made rather than after.
+bool sizeAllowed(const Decompressor& d, std::size_t fileSize)
 {
-    return d.info.image_width > 0 && d.info.image_height > 0 && imageSizeAllowed(d.info.image_width, d.info.image_height);
+    const std::uint64_t pixels = std::uint64_t(d.info.image_width) * d.info.image_height;
+    return d.info.image_width > 0 && d.info.image_height > 0 && imageSizeAllowed(d.info.image_width, d.info.image_height)
+           && pixels / 512 <= fileSize;
 }
 
 }  // namespace
@@ -117,7 +124,7 @@ bool CJpg::decode(ISurface& surface, std::span<const std::uint8_t> colour, std::
         if (!hasJpegSignature(alpha))
             return true;
         Decompressor d;
-        if (readHeader(d, alpha) || !sizeAllowed(d) || d.info.num_components != 1)
+        if (readHeader(d, alpha) || !sizeAllowed(d, alpha.size()) || d.info.num_components != 1)
             return true;
         if (startDecoding(d, JCS_GRAYSCALE) || d.info.output_components != 1)
             return true;
@@ -132,7 +139,7 @@ bool CJpg::decode(ISurface& surface, std::span<const std::uint8_t> colour, std::
     }
 
     Decompressor d;
-    if (readHeader(d, colour) || !sizeAllowed(d))
+    if (readHeader(d, colour) || !sizeAllowed(d, colour.size()))
         return true;
     int format;
     J_COLOR_SPACE outputSpace;

@@ -104,6 +104,16 @@ TEST(JpgTest, RefusesWhatItCannotShowFaithfully)
     }
 }
 
+TEST(JpgTest, FlatImagesAtTheTightestCodingStillDecode)
+{
+    // A flat picture at the lowest quality is the smallest file per pixel a
+    // real encoder makes; the size-versus-data check must let it through.
+    const int side = 512;
+    const Bytes file = test::writeJpeg(side, side, 1, Bytes(std::size_t(side) * side, 128), 1, true);
+    CSurface surface;
+    EXPECT_FALSE(CJpg().load(surface, file)) << file.size() << " bytes";
+}
+
 TEST(JpgTest, EveryTruncationFails)
 {
     for (bool progressive : {false, true}) {
