@@ -59,6 +59,8 @@ void CWindow::dispatch(const PlatformEvent& event) {
     if (event.type == PlatformEventType::Resized) {
         m_width = event.x;
         m_height = event.y;
+    } else if (event.type == PlatformEventType::DisplayChanged) {
+        m_desktop = m_platform->desktopSize();
     }
     if (!m_hooks.empty()) {
         // A hook may add or remove hooks while it runs: walk a copy.

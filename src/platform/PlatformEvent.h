@@ -26,6 +26,7 @@ enum class PlatformEventType {
     Minimized,
     Restored,
     Exposed,
+    DisplayChanged,  // screens added, removed or turned: the desktop size may differ
 };
 
 struct PlatformEvent {

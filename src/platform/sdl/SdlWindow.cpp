@@ -203,6 +203,9 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
         event.wheelDelta = e.wheel.y * sign * 120;
         return true;
     }
+    case SDL_DISPLAYEVENT:
+        event.type = PlatformEventType::DisplayChanged;
+        return true;
     case SDL_JOYDEVICEADDED:
         openPad(e.jdevice.which);
         return false;
