@@ -14,6 +14,10 @@ std::uint32_t CDisplayObject::getDirtyFlags() const {
     // A fully transparent object whose only change is its appearance cannot
     // change the screen.
     if (m_alpha == 0 && (m_dirty & ~static_cast<std::uint32_t>(DirtyAppearance)) == 0) return 0;
+    // A hidden object is never drawn, so nothing handles its other bits; they
+    // wait for it to be shown. Reported, they would keep a power-saving
+    // screen redrawing for as long as the object stays hidden.
+    if (!m_visible && (m_dirty & DirtyVisible) == 0) return 0;
     return m_dirty;
 }
 

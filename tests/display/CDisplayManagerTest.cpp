@@ -100,6 +100,21 @@ TEST(CDisplayManagerTest, PowerSavingComposesOnlyWhenSomethingChanged) {
     bg->setLeft(3);  // a back-page change is noticed
     d->processEvents(), d->renderFrame();
     EXPECT_EQ(d->getComposedFrames(), composed + 2);
+
+    // A hidden layer with changes it never draws does not keep the screen busy.
+    auto hidden = CSelvaneLayer::createImage(d->getRenderer(), nullptr);
+    hidden->setSurface(solid(4, 4, 0xFFFFFFFF));
+    hidden->setVisible(false);
+    d->getRoot()->setNode("hidden", hidden);
+    d->flip();
+    for (int i = 0; i < 5; ++i) d->processEvents(), d->renderFrame();
+    EXPECT_EQ(d->getComposedFrames(), composed + 3);
+    hidden->setVisible(true);
+    d->flip();
+    d->processEvents(), d->renderFrame();
+    EXPECT_EQ(d->getComposedFrames(), composed + 4);
+    auto& screen = dynamic_cast<CGdiRenderer&>(*d->getRenderer()).getBackBuffer();
+    EXPECT_EQ(screen.getPixel(1, 1), 0xFFFFFFFFu);
 }
 
 TEST(CDisplayManagerTest, CrossFadeDrawsTheBackPagesOverTheForePages) {
