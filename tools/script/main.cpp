@@ -3,8 +3,10 @@
 //                  and errors of one scenario, text or compiled
 //   compile FILE -o OUT
 //                  writes the compiled form, which loads to the same blocks
-//   check GAME_DIR parses every scenario of a game and lists every error
-//                  with file and line; exit status 1 when there are any
+//   check GAME_DIR parses every scenario of a game, loose files and those in
+//                  the game's pack archives (*.pfs in the game folder, with
+//                  their patches), and lists every error with file and line;
+//                  exit status 1 when there are any
 // Options for dump and compile: --encoding sjis|utf8 (default: the game's
 // system.ini next to the file, else detected from the text), --tag-ini FILE
 // (default: tag.ini next to the file), --raw (dump in the engine encoding
@@ -17,11 +19,16 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/config/CIni.h"
+#include "files/CPackFile.h"
+#include "files/CSelvanePackFile.h"
 #include "files/CharacterSet.h"
+#include "files/MainPackPath.h"
+#include "files/NativePath.h"
 #include "script/CSelvaneParser.h"
 #include "script/ScenarioFile.h"
 #include "script/ScenarioSource.h"
@@ -141,11 +148,55 @@ int dumpOrCompile(bool compile, const Options& options) {
     return 0;
 }
 
-bool isScenarioName(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".svt";
+bool hasExtension(std::string_view name, std::string_view extension) {
+    if (name.size() < extension.size()) return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// One scenario to check: the engine name it opens by, the name shown, and the
+// archive that serves it ("" for a loose file).
+struct Scenario {
+    std::string engineName;
+    std::string shownName;
+    std::string archive;
+};
+
+std::vector<Scenario> findScenarios(const fs::path& root, TextEncoding encoding) {
+    std::vector<Scenario> scenarios;
+    std::set<std::string> loose;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error) || !hasExtension(it->path().filename().string(), ".svt")) continue;
+        const std::string shown = fs::relative(it->path(), root, error).generic_string();
+        const std::string engineName = encoding == TextEncoding::Utf8 ? shown : utf8ToEngine(shown, encoding);
+        loose.insert(foldCase(shown));
+        scenarios.push_back(Scenario{engineName, shown, ""});
+    }
+    // Archives in the game folder; a loose file of the same name wins, as it
+    // does in the engine, so only the entries it would really read are checked.
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(root, error)) {
+        if (entry.is_regular_file(error) && hasExtension(entry.path().filename().string(), ".pfs")) {
+            archives.push_back(entry.path());
+        }
+    }
+    std::sort(archives.begin(), archives.end());
+    for (const fs::path& archive : archives) {
+        CPackFile lister;
+        std::vector<std::string> names;
+        if (lister.listEntries(archive.string(), names)) continue;
+        for (const std::string& name : names) {
+            if (!hasExtension(name, ".svt")) continue;
+            const std::string shown = toUtf8(replaceCharacter(name, '\\', '/', encoding), encoding);
+            if (loose.count(foldCase(shown))) continue;
+            scenarios.push_back(Scenario{name, shown, archive.string()});
+        }
+    }
+    return scenarios;
 }
 
 int check(const std::string& gameFolder) {
@@ -156,25 +207,25 @@ int check(const std::string& gameFolder) {
         return 2;
     }
     const TextEncoding encoding = gameEncoding(root).value_or(TextEncoding::ShiftJis);
-    const auto tagIni = readTagIni(root / "tag.ini", encoding);
-    std::vector<fs::path> scenarios;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error) && isScenarioName(it->path())) scenarios.push_back(it->path());
-    }
-    std::sort(scenarios.begin(), scenarios.end());
+    setTextEncoding(encoding);
+    setDefaultBaseDirectory(fs::absolute(root, error).string());
+    CSelvanePackFileFactory factory;
+    const auto tagIni = loadTagIni(factory, encoding);
     std::size_t errors = 0;
-    for (const fs::path& path : scenarios) {
-        const std::string name = fs::relative(path, root, error).generic_string();
-        const auto content = readFile(path);
-        if (!content) {
-            std::cout << name << ": cannot be read\n";
+    const std::vector<Scenario> scenarios = findScenarios(root, encoding);
+    for (const Scenario& scenario : scenarios) {
+        const std::string shown =
+            scenario.shownName + (scenario.archive.empty() ? "" : " [" + fs::path(scenario.archive).filename().string() + "]");
+        setMainPackPath(scenario.archive);
+        std::string content;
+        if (readGameFile(factory, scenario.engineName, content)) {
+            std::cout << shown << ": cannot be read\n";
             ++errors;
             continue;
         }
         CSelvaneParser parser(tagIni, encoding);
-        parser.parse(*content);
-        for (const std::string& message : parser.errors()) std::cout << name << toUtf8(message, encoding) << "\n";
+        parser.parse(content);
+        for (const std::string& message : parser.errors()) std::cout << shown << toUtf8(message, encoding) << "\n";
         errors += parser.errors().size();
     }
     std::cout << scenarios.size() << " scenario files, " << errors << " errors\n";
