@@ -15,6 +15,7 @@
 #include "files/FileSystem.h"
 #include "files/NativePath.h"
 #include "files/MainPackPath.h"
+#include "files/PackIndex.h"
 #include "files/PackKey.h"
 #include "platform/ExecutablePath.h"
 #include "platform/MessageBox.h"
@@ -52,10 +53,7 @@ StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExec
     }
 
     // An executable of a Windows build may carry the game's archive.
-    const auto carriesArchive = [](const std::string& path) {
-        return CPackFile().loadIndex(path, true) != nullptr;
-    };
-    const GameLocation location = locateGame(options.gamePath, ownExecutable, carriesArchive);
+    const GameLocation location = locateGame(options.gamePath, ownExecutable, isPackArchive);
     if (!location.error.empty()) {
         std::fprintf(stderr, "selvane: %s\n", location.error.c_str());
         return {false, 2};
