@@ -176,6 +176,8 @@ std::vector<Scenario> findScenarios(const fs::path& root, TextEncoding encoding)
         loose.insert(foldCase(shown));
         scenarios.push_back(Scenario{engineName, shown, ""});
     }
+    std::sort(scenarios.begin(), scenarios.end(),
+              [](const Scenario& a, const Scenario& b) { return a.shownName < b.shownName; });
     // Archives in the game folder; a loose file of the same name wins, as it
     // does in the engine, so only the entries it would really read are checked.
     std::vector<fs::path> archives;
