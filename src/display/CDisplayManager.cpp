@@ -114,6 +114,18 @@ void CDisplayManager::layout() {
         return;
     }
     m_borderSurface->fill(0xFF000000u);
+    if (m_sidePicture && m_sidePicture->getWidth() > 0 && m_sidePicture->getHeight() > 0) {
+        // The side picture is stretched over the bar once per layout; both
+        // bars share the result.
+        const auto saved = m_renderer->getRenderTarget();
+        m_renderer->setRenderTarget(m_borderSurface);
+        m_renderer->setClearPending(false);
+        m_sidePicture->setXScale(static_cast<float>(borderWidth) / m_sidePicture->getWidth());
+        m_sidePicture->setYScale(static_cast<float>(borderHeight) / m_sidePicture->getHeight());
+        m_sidePicture->draw(CMatrix2D(), 1.0f);
+        m_sidePicture->clearDirtyFlags();
+        m_renderer->setRenderTarget(saved);
+    }
     for (auto& border : m_borders) {
         // A new surface object each time, so that the layers prepare again.
         border->setSurface(nullptr);

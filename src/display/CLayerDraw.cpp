@@ -46,12 +46,16 @@ bool CLayer::prepare(std::uint32_t dirty) {
     }
     if (width <= 0 || height <= 0) return m_drawable = false;
 
-    // The drawn rectangle spans the mapped pixel centres. Positions are
+    // A whole-pixel layer's drawn rectangle spans its mapped pixel centres,
     // floored, not truncated toward zero: a layer at x = −10.3 starts at −10,
-    // exactly as one at 10.3 starts at 10.
+    // exactly as one at 10.3 starts at 10. A turned or scaled layer spans its
+    // mapped corners: the centres alone would cut half a source pixel times
+    // the scale off every edge of an enlarged image.
+    const bool linearIdentity = m_world.isLinearIdentity();
+    const float inset = linearIdentity ? 0.5f : 0.0f;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool first = true;
-    for (const auto& [x, y] : {std::pair{0.5f, 0.5f}, {width - 0.5f, 0.5f}, {0.5f, height - 0.5f}, {width - 0.5f, height - 0.5f}}) {
+    for (const auto& [x, y] : {std::pair{inset, inset}, {width - inset, inset}, {inset, height - inset}, {width - inset, height - inset}}) {
         const TPoint<float> p = m_world.apply(x, y);
         minX = first ? p.x() : std::min(minX, p.x());
         maxX = first ? p.x() : std::max(maxX, p.x());
@@ -60,10 +64,12 @@ bool CLayer::prepare(std::uint32_t dirty) {
         first = false;
     }
     m_matrixChanged = false;
-    const double left = std::floor(minX), top = std::floor(minY), right = std::floor(maxX), bottom = std::floor(maxY);
+    const double left = std::floor(minX), top = std::floor(minY);
+    const double right = linearIdentity ? std::floor(maxX) : std::ceil(maxX) - 1;
+    const double bottom = linearIdentity ? std::floor(maxY) : std::ceil(maxY) - 1;
     const bool reuse = !m_needsPreparation && !appearance && m_cached;
     const std::shared_ptr<ISurface> mask = m_maskVague >= 0 && m_ruleAlpha ? m_ruleAlpha : m_mask;
-    const bool direct = m_world.isLinearIdentity() && !hasClip && !mask;
+    const bool direct = linearIdentity && !hasClip && !mask;
 
     const int targetWidth = target->getWidth(), targetHeight = target->getHeight();
     if (right < 0 || bottom < 0 || left > targetWidth - 1 || top > targetHeight - 1 || !std::isfinite(left + top + right + bottom)) {

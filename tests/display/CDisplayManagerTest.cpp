@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <span>
 
 #include "display/CDisplayManager.h"
@@ -7,7 +8,9 @@
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
 #include "platform/IPlatformWindow.h"
+#include "render/CImageLoaders.h"
 #include "render/CPng.h"
+#include "render/IImageFileSource.h"
 #include "render/CSurface.h"
 #include "support/TempDir.h"
 
@@ -62,6 +65,40 @@ std::shared_ptr<CSurface> solid(int w, int h, std::uint32_t colour) {
     s->create(w, h, 1, 0);
     s->fill(colour);
     return s;
+}
+
+// Image files from memory, named as the game data names them.
+class MemoryFiles : public IImageFileSource {
+public:
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    bool readFile(const std::string& name, std::size_t, std::vector<std::uint8_t>& bytes) override {
+        const auto it = files.find(name);
+        if (it == files.end()) return true;
+        bytes = it->second;
+        return false;
+    }
+};
+
+TEST(CDisplayManagerTest, SidePictureFillsTheBarsAndAMissingOneLeavesThemBlack) {
+    auto files = std::make_shared<MemoryFiles>();
+    CSurface picture;
+    picture.create(2, 2, 1, 0);
+    picture.fill(0xFF3366CC);
+    ASSERT_FALSE(CPng::save(picture, files->files["side.png"], 6));
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(64, 16);
+    DisplaySettings settings = game(32, 16);
+    settings.sidePicture = "side";
+    CDisplayManager d(renderer, true, std::make_shared<CImageLoaders>(files), settings);
+    d.processEvents(), d.renderFrame();
+    ASSERT_TRUE(d.bordersVisible());
+    EXPECT_EQ(renderer->getBackBuffer().getPixel(3, 8), 0xFF3366CCu);
+    EXPECT_EQ(renderer->getBackBuffer().getPixel(60, 8), 0xFF3366CCu);
+
+    settings.sidePicture = "missing";
+    CDisplayManager black(renderer, true, std::make_shared<CImageLoaders>(files), settings);
+    black.processEvents(), black.renderFrame();
+    EXPECT_EQ(renderer->getBackBuffer().getPixel(3, 8), 0xFF000000u);
 }
 
 TEST(CDisplayManagerTest, FramesComposeTheFlippedTreeThroughTheScreenMatrixWithBars) {
