@@ -37,17 +37,25 @@ std::uint32_t weighted(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, 
 // 255 × 256, so a low multiply and a logical shift give the reference's
 // (p·w >> 8) exactly, and the final pack saturates at 255 as the reference
 // clamps.
-std::uint32_t weightedSse2(const std::uint8_t* top, const std::uint8_t* below, const BilinearWeights& w) {
+std::uint32_t bilinearSse2(const std::uint8_t* top, const std::uint8_t* below, int fx, int fy) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
     const __m128i lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below)), zero);
-    auto pair = [](int left, int right) {
-        const __m128i both = _mm_cvtsi32_si128(left | (right << 16));
-        const __m128i doubled = _mm_unpacklo_epi16(both, both);
-        return _mm_unpacklo_epi32(doubled, doubled);  // left ×4, right ×4
-    };
-    const __m128i wu = pair(w.w00, w.w10);
-    const __m128i wl = pair(w.w01, w.w11);
+    // The weights of bilinearWeights, four lanes at once: each is a row
+    // factor (256 − fy or fy + 1) times a column factor (255 − fx or fx),
+    // shifted right by 8, plus 1.
+    const __m128i f = _mm_cvtsi32_si128(fx | (fy << 16));
+    const __m128i fxs = _mm_shufflelo_epi16(f, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128i fys = _mm_shufflelo_epi16(f, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128i columns = _mm_add_epi16(_mm_mullo_epi16(fxs, _mm_setr_epi16(1, -1, 1, -1, 0, 0, 0, 0)),
+                                          _mm_setr_epi16(0, 255, 0, 255, 0, 0, 0, 0));
+    const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(fys, _mm_setr_epi16(1, 1, -1, -1, 0, 0, 0, 0)),
+                                       _mm_setr_epi16(1, 1, 256, 256, 0, 0, 0, 0));
+    // Lanes come out as (w11, w01, w10, w00).
+    const __m128i w = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(columns, rows), 8), _mm_set1_epi16(1));
+    const __m128i doubled = _mm_unpacklo_epi16(w, w);
+    const __m128i wu = _mm_shuffle_epi32(doubled, _MM_SHUFFLE(2, 2, 3, 3));  // w00 ×4, w10 ×4
+    const __m128i wl = _mm_shuffle_epi32(doubled, _MM_SHUFFLE(0, 0, 1, 1));  // w01 ×4, w11 ×4
     __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(upper, wu), 8), _mm_srli_epi16(_mm_mullo_epi16(lower, wl), 8));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
@@ -93,8 +101,7 @@ void resampleRow(const ResampleSource& s, std::int64_t u, std::int64_t v, std::i
         const std::int64_t sy = v >> 16;
         if (sx >= s.left && sx < s.right && sy >= s.top && sy < s.bottom) {
             const std::uint8_t* top = s.pixels + sy * s.pitch + sx * 4;
-            out[i] = weightedSse2(top, top + s.pitch,
-                                  bilinearWeights(static_cast<int>((u >> 8) & 0xFF), static_cast<int>((v >> 8) & 0xFF))) |
+            out[i] = bilinearSse2(top, top + s.pitch, static_cast<int>((u >> 8) & 0xFF), static_cast<int>((v >> 8) & 0xFF)) |
                      opaqueBits;
         } else {
             resampleRowScalar(s, u, v, du, dv, out + i, 1);
