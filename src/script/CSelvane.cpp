@@ -1,0 +1,636 @@
+#include "script/CSelvane.h"
+
+#include <cstdarg>
+
+#include "app/config/CDynamicVariables.h"
+#include "files/CSelvanePackFile.h"
+#include "files/CharacterSet.h"
+#include "platform/MessageBox.h"
+#include "script/EngineMessage.h"
+#include "script/NativeCall.h"
+#include "script/ScenarioSource.h"
+#include "script/SystemVariables.h"
+
+namespace selvane {
+
+namespace {
+
+constexpr std::size_t kLogLimit = 10240;
+constexpr int kKeyF5 = 116;
+
+constexpr int kRoleAdvance = 0;
+constexpr int kRoleRightClick = 1;
+constexpr int kRoleLeaveRightClick = 2;
+constexpr int kRoleHide = 3;
+constexpr int kRoleShow = 4;
+constexpr int kRoleBacklog = 5;
+constexpr int kRoleCloseBacklog = 6;
+constexpr int kRoleAutoOn = 9;
+constexpr int kRoleAutoOffByClick = 10;
+constexpr int kRoleAutoOff = 11;
+constexpr int kRoleSkipOn = 12;
+constexpr int kRoleSkipOff = 13;
+constexpr int kRoleControlSkip = 14;
+
+const char* const kReloadMessage =
+    "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+    "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。";
+
+bool isEmptyBlock(const CScriptBlock& block) { return block.name().empty() && block.attributes().empty(); }
+
+bool isInternalName(std::string_view name) { return !name.empty() && name.front() == '\v'; }
+
+template <class T> std::shared_ptr<T> orNull(std::shared_ptr<T> given) {
+    return given ? std::move(given) : std::make_shared<T>();
+}
+
+}  // namespace
+
+CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
+    : m_subsystems(std::move(subsystems)),
+      m_encoding(textEncoding()),
+      m_input(devices),
+      m_keyConfig(std::make_unique<CKeyConfig>(m_input)),
+      m_variables(m_encoding),
+      m_native(std::make_unique<CNativeLibraries>()) {
+    if (!m_subsystems.files) m_subsystems.files = std::make_shared<CSelvanePackFileFactory>();
+    m_subsystems.messages = orNull(std::move(m_subsystems.messages));
+    m_subsystems.sound = orNull(std::move(m_subsystems.sound));
+    m_subsystems.saveData = orNull(std::move(m_subsystems.saveData));
+    m_subsystems.lua = orNull(std::move(m_subsystems.lua));
+    m_subsystems.display = orNull(std::move(m_subsystems.display));
+    m_subsystems.window = orNull(std::move(m_subsystems.window));
+    registerTags();
+}
+
+CSelvane::~CSelvane() = default;
+
+void CSelvane::registerTag(std::string name, TagHandler handler) { m_tags[std::move(name)] = std::move(handler); }
+
+// ---------------------------------------------------------------- boot
+
+bool CSelvane::boot(bool reset) {
+    const auto& store = CDynamicVariables::instance();
+    m_encoding = textEncoding();
+    std::string bootName = store.has("ini.Boot") ? store.getString("ini.Boot") : std::string();
+    if (bootName.empty()) bootName = "main.svt";
+
+    m_autoModeAllowed = false;
+    m_autoMode = false;
+    m_skipEnabled = true;
+    m_commandSkip = false;
+    m_controlSkip = false;
+    m_skipReadOnly = false;
+    m_autoDeadline.reset();
+    // A reset must not leave a return position, a local frame or a queued
+    // interrupt of the old run behind: a later return would land in it.
+    m_caret = CCaret{};
+    m_callStack.clear();
+    while (m_variables.frameCount() > 0) m_variables.popFrame();
+    m_keyConfig = std::make_unique<CKeyConfig>(m_input);
+    m_callbacks.clear();
+    m_macroFiles = {"macro.svt"};
+    m_rightClick = RightClick{};
+    m_hideRequested = false;
+    m_backlogRequested = false;
+    m_debugMode = store.getInt("ini.DebugMode");
+    m_debugLevel = store.getInt("ini.DebugLevel");
+    m_subsystems.messages->reset();
+    for (auto& handler : m_globalHandlers) handler = CScriptBlock{};
+    m_windowButtonHandlers.clear();
+    m_defaultWindowButtonHandler = CScriptBlock{};
+    if (m_cursorHidden) m_subsystems.window->showCursor(true);
+    m_cursorHidden = false;
+    m_cursorHideDelay = 0;
+    m_subsystems.display->reset();
+    m_subsystems.sound->reset();
+    if (!reset) {
+        setInitialVolumes(m_variables);
+        m_subsystems.saveData->loadGlobalAndSystem();
+        setSystemVariables(m_variables, currentSystemEnvironment());
+    }
+    m_subsystems.saveData->clearSlotTables();
+    m_mode = kRunning;
+    m_previousMode = kRunning;
+    if (loadScript(bootName)) return true;
+    m_caret.file = *resolveLoaded(bootName);
+    m_caret.index = 0;
+    m_booted = true;
+    return false;
+}
+
+// ---------------------------------------------------------------- scenarios
+
+const std::string* CSelvane::resolveLoaded(std::string_view name) const {
+    auto found = m_scenarios.find(std::string(name));
+    if (found != m_scenarios.end()) return &found->first;
+    found = m_scenarios.find(std::string(name) + ".svt");
+    return found != m_scenarios.end() ? &found->first : nullptr;
+}
+
+const CSelvane::Scenario* CSelvane::findScenario(std::string_view name) const {
+    const std::string* key = resolveLoaded(name);
+    return key ? m_scenarios.at(*key).get() : nullptr;
+}
+
+bool CSelvane::loadScript(std::string_view name) {
+    if (name.empty()) return true;
+    if (resolveLoaded(name)) return false;
+    CSelvaneParser parser(loadTagIni(*m_subsystems.files, m_encoding), m_encoding);
+    std::string opened;
+    if (loadScenario(*m_subsystems.files, name, parser, &opened)) return true;
+    auto scenario = std::make_shared<Scenario>();
+    scenario->blocks = std::move(parser.blocks());
+    scenario->labels = parser.labels();
+    for (CScriptBlock& block : scenario->blocks) {
+        if (block.name() != "lua") continue;
+        std::string error;
+        if (m_subsystems.lua->runChunk(block.get("script"), error)) {
+            log(1, "%s(%d): [Lua] %s", opened, block.line(), error);
+        }
+        block.set("script", std::string());
+    }
+    for (const std::string& error : parser.errors()) log(1, "%s%s", opened, error);
+    m_scenarios[opened] = std::move(scenario);
+    return false;
+}
+
+void CSelvane::reloadScripts() {
+    m_scenarios.clear();
+    for (const std::string& file : m_macroFiles) loadScript(file);
+    for (const CCaret& frame : m_callStack) loadScript(frame.file);
+    loadScript(m_caret.file);
+}
+
+void CSelvane::showReloadMessage() {
+    log(1, "%s", engineMessage(kReloadMessage, m_encoding));
+    showMessageBox("デバッグ", kReloadMessage, MessageBoxIcon::None);
+}
+
+bool CSelvane::jump(std::string_view label, std::string_view file) {
+    const std::string target = file.empty() ? m_caret.file : std::string(file);
+    if (loadScript(target)) return true;
+    const std::string& key = *resolveLoaded(target);
+    const Scenario& scenario = *m_scenarios.at(key);
+    int index = 0;
+    if (!label.empty()) {
+        const auto found = scenario.labels.find(label);
+        if (found == scenario.labels.end()) return true;
+        index = found->second;
+    }
+    m_caret.file = key;
+    m_caret.index = index;
+    return false;
+}
+
+void CSelvane::pushCall() {
+    // The interrupt queue stays with the live caret: the blocks queued
+    // before the call still run next, and none is resurrected by a return.
+    CCaret saved;
+    saved.file = m_caret.file;
+    saved.index = m_caret.index;
+    m_callStack.push_back(std::move(saved));
+}
+
+bool CSelvane::call(std::string_view file, std::string_view label, bool keepPosition) {
+    pushCall();
+    if (!keepPosition && jump(label, file)) {
+        m_callStack.pop_back();
+        return true;
+    }
+    if (m_rightClick.inScript) ++m_rightClick.depth;
+    m_variables.pushFrame();
+    return false;
+}
+
+bool CSelvane::returnFromCall() {
+    if (m_callStack.empty()) return true;
+    m_caret.file = std::move(m_callStack.back().file);
+    m_caret.index = m_callStack.back().index;
+    m_callStack.pop_back();
+    if (m_rightClick.inScript && --m_rightClick.depth <= 0) {
+        m_rightClick.inScript = false;
+        m_rightClick.depth = 0;
+        m_subsystems.saveData->writeSystemData();
+    }
+    if (m_variables.frameCount() > 0) m_variables.popFrame();
+    return false;
+}
+
+void CSelvane::callMacro(const CScriptBlock& block) {
+    for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
+        pushCall();
+        if (jump(block.name(), *file)) {
+            // Every push is matched: a file without the label takes its
+            // pushed position back before the next one is tried.
+            m_callStack.pop_back();
+            continue;
+        }
+        if (m_rightClick.inScript) ++m_rightClick.depth;
+        m_variables.pushFrame();
+        CSelvaneVariables& locals = *m_variables.topFrame();
+        for (const auto& [name, value] : block.attributes()) locals.setString(name, value);
+        return;
+    }
+    scriptError(1, block, "未知のタグ、または未定義のマクロです。");
+}
+
+// ---------------------------------------------------------------- execution
+
+void CSelvane::executeTag(const CScriptBlock& block, bool replay) {
+    bool expands = false;
+    for (const auto& attribute : block.attributes()) {
+        if (!attribute.second.empty() && attribute.second.front() == '$') {
+            expands = true;
+            break;
+        }
+    }
+    const CScriptBlock* run = &block;
+    CScriptBlock expanded;
+    if (expands) {
+        expanded = block;
+        for (auto& attribute : expanded.attributes()) {
+            if (!attribute.second.empty() && attribute.second.front() == '$') {
+                attribute.second = m_variables.expandAttribute(attribute.second);
+            }
+        }
+        run = &expanded;
+    }
+    if (logs(3)) logTag(block, *run);
+    const auto handler = m_tags.find(run->name());
+    if (handler != m_tags.end()) handler->second(*run, replay);
+    else callMacro(*run);
+}
+
+void CSelvane::trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count) {
+    std::vector<bool>& seen = m_alreadyRead[file];
+    if (seen.size() < count) seen.resize(count);
+    const bool read = seen[index];
+    m_variables.setInt("s.status.alreadyread", read ? 1 : 0);
+    if (read) return;
+    seen[index] = true;
+    if (m_skipReadOnly && m_commandSkip) setCommandSkip(false, false);
+}
+
+void CSelvane::executeNext() {
+    if (!m_caret.interrupts.empty()) {
+        const CScriptBlock block = std::move(m_caret.interrupts.front());
+        m_caret.interrupts.pop_front();
+        m_executingFile = m_caret.file;
+        executeTag(block);
+        return;
+    }
+    const auto found = m_scenarios.find(m_caret.file);
+    if (found == m_scenarios.end() || m_caret.index < 0 ||
+        std::size_t(m_caret.index) >= found->second->blocks.size()) {
+        // The end of a called file's (or macro file's) list returns by itself.
+        if (returnFromCall()) setMode(kExit);
+        return;
+    }
+    // Held while the block runs: a debug reload may drop the scenario.
+    const std::shared_ptr<const Scenario> scenario = found->second;
+    const std::size_t index = std::size_t(m_caret.index++);
+    const CScriptBlock& block = scenario->blocks[index];
+    if (block.name() != "alreadyread") trackAlreadyRead(m_caret.file, index, scenario->blocks.size());
+    if (m_executingFile != m_caret.file) m_executingFile = m_caret.file;
+    executeTag(block);
+}
+
+void CSelvane::runBlocks() {
+    while (m_mode == kRunning) executeNext();
+}
+
+// ---------------------------------------------------------------- frames
+
+void CSelvane::update(std::uint32_t now) {
+    m_now = now;
+    if (m_mode != kDialog) m_input.update(now);
+    m_subsystems.display->update(now);
+    m_subsystems.sound->update(now);
+    if (!m_callbacks.empty()) {
+        std::vector<std::function<void()>> callbacks;
+        callbacks.swap(m_callbacks);
+        for (auto& callback : callbacks) callback();
+    }
+    m_subsystems.sound->setVolumes(m_variables.getInt("s.bgmvol"), m_variables.getInt("s.sevol"));
+    if (m_cursorHideDelay != 0 && !m_cursorHidden && now - m_lastMouseMove >= m_cursorHideDelay) {
+        m_subsystems.window->showCursor(false);
+        m_cursorHidden = true;
+    }
+    if (!m_booted || skipActions()) return;
+
+    switch (m_mode) {
+    case kClickWait:
+    case kStop:
+    case kTimedWait: updateWait(); break;
+    case kHidden:
+        if (m_keyConfig->isRoleTriggered(kRoleShow)) leaveMode();
+        break;
+    case kBacklog:
+        if (m_keyConfig->isRoleTriggered(kRoleCloseBacklog)) leaveMode();
+        break;
+    default: break;
+    }
+    if (m_mode == kRunning) runBlocks();
+}
+
+void CSelvane::reducedUpdate(std::uint32_t now) {
+    m_now = now;
+    m_subsystems.display->update(now);
+    m_subsystems.sound->update(now);
+}
+
+// True when an action used up the frame.
+bool CSelvane::skipActions() {
+    if (m_autoMode && m_keyConfig->isRoleTriggered(m_autoStopByClick ? kRoleAutoOffByClick : kRoleAutoOff)) {
+        setAutoMode(false, false);
+        return true;
+    }
+    if (m_commandSkip && m_keyConfig->isRoleTriggered(kRoleSkipOff)) {
+        setCommandSkip(false, false);
+        return true;
+    }
+    setControlSkip(m_skipEnabled && m_keyConfig->isRoleDown(kRoleControlSkip));
+    return false;
+}
+
+void CSelvane::enterRightClick() {
+    m_rightClick.requested = false;
+    if (m_caret.file == m_rightClick.file || resolveLoaded(m_rightClick.file) == &m_caret.file) return;
+    if (call(m_rightClick.file, "", false)) return;
+    m_rightClick.inScript = true;
+    m_rightClick.depth = 1;
+    setMode(kRunning);
+}
+
+// The actions every wait answers; false when one of them changed the mode.
+bool CSelvane::handleWaitActions() {
+    const int mode = m_mode;
+    if (m_rightClick.inScript) {
+        if (m_keyConfig->isRoleTriggered(kRoleLeaveRightClick)) {
+            while (m_rightClick.depth > 1) returnFromCall();
+            setMode(kRunning);
+            executeTag(CScriptBlock("leave", {}, 0));
+        }
+    } else if (m_rightClick.enabled && (m_rightClick.requested || m_keyConfig->isRoleTriggered(kRoleRightClick))) {
+        enterRightClick();
+    }
+    if (m_mode != mode) return false;
+    if (m_hideRequested || m_keyConfig->isRoleTriggered(kRoleHide)) {
+        m_hideRequested = false;
+        setMode(kHidden);
+        return false;
+    }
+    if (m_subsystems.messages->backlogHasPages() &&
+        (m_backlogRequested || m_keyConfig->isRoleTriggered(kRoleBacklog))) {
+        m_backlogRequested = false;
+        setMode(kBacklog);
+        return false;
+    }
+    m_backlogRequested = false;
+    if (m_keyConfig->isRoleTriggered(kRoleAutoOn)) setAutoMode(true, false);
+    if (m_keyConfig->isRoleTriggered(kRoleSkipOn)) setCommandSkip(true, false);
+    if (m_debugMode != 0 && m_input.isDecide(kKeyF5)) {
+        reloadScripts();
+        showReloadMessage();
+    }
+    return m_mode == mode;
+}
+
+void CSelvane::updateWait() {
+    if (!handleWaitActions()) return;
+    auto& messages = *m_subsystems.messages;
+    CCaret::Wait& wait = m_caret.wait;
+    if (m_mode == kClickWait) {
+        const bool complete = messages.isTextComplete();
+        if (m_keyConfig->isRoleTriggered(kRoleAdvance) || isSkipping()) {
+            if (!complete) {
+                messages.completeText();
+                m_variables.setInt("s.clickskip", 1);
+                return;
+            }
+            if (wait.any()) m_variables.setInt("s.clickskip", 1);
+            endWait();
+            return;
+        }
+        if (m_autoMode && complete) {
+            if (!m_autoDeadline) {
+                m_autoDeadline = m_now + std::uint32_t(m_variables.getInt("s.automodewait"));
+            } else if (std::int32_t(m_now - *m_autoDeadline) >= 0) {
+                endWait();
+                return;
+            }
+        }
+    }
+    if (wait.time && std::int32_t(m_now - wait.deadline) >= 0 &&
+        (!m_autoMode || m_subsystems.sound->autoModeVoicesStopped())) {
+        endWait();
+        return;
+    }
+    const bool conditionHolds = (wait.text && messages.isTextComplete()) ||
+                                (wait.tween && m_subsystems.display->tweensComplete()) ||
+                                (wait.sound && !m_subsystems.sound->isChannelPlaying(wait.channel)) ||
+                                (wait.video && !m_subsystems.display->isVideoPlaying(wait.videoLayer));
+    if (conditionHolds) endWait();
+}
+
+void CSelvane::endWait() {
+    m_autoDeadline.reset();
+    setMode(kRunning);
+}
+
+// ---------------------------------------------------------------- modes
+
+void CSelvane::setMode(int mode) {
+    if (m_mode == kLoading) return;
+    m_previousMode = m_mode;
+    m_mode = mode;
+    switch (mode) {
+    case kRunning:
+        m_caret.clearWait();
+        m_autoDeadline.reset();
+        break;
+    case kClickWait:
+    case kStop:
+        m_autoDeadline.reset();
+        if (!isSkipping()) m_subsystems.saveData->clickWaitSave();
+        break;
+    case kHidden:
+        m_subsystems.messages->setHidden(true);
+        callHandler(m_globalHandlers[kHideIn]);
+        break;
+    case kBacklog: callHandler(m_globalHandlers[kBacklogIn]); break;
+    case kExit: m_subsystems.saveData->writeSystemData(); break;
+    default: break;
+    }
+}
+
+void CSelvane::leaveMode() {
+    const int left = m_mode;
+    m_mode = m_previousMode;
+    m_previousMode = left;
+    if (left == kHidden) {
+        m_subsystems.messages->setHidden(false);
+        callHandler(m_globalHandlers[kHideOut]);
+    } else if (left == kBacklog) {
+        callHandler(m_globalHandlers[kBacklogOut]);
+    }
+}
+
+int CSelvane::callHandler(const CScriptBlock& block) {
+    if (isEmptyBlock(block)) return 1;
+    const std::string* handler = block.find("handler");
+    if (!block.has("file") && !block.has("label") && !block.has("call")) {
+        if (!handler) return 1;
+        call("", "", true);
+    } else {
+        const std::string* callFlag = block.find("call");
+        if (callFlag && *callFlag != "0") {
+            if (call(block.get("file"), block.get("label"))) return 1;
+        } else if (jump(block.get("label"), block.get("file"))) {
+            return 1;
+        }
+    }
+    if (handler) {
+        CScriptBlock queued = block;
+        queued.setName(*handler);
+        m_caret.interrupts.push_back(std::move(queued));
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- status
+
+bool CSelvane::isSkipping() const { return m_skipEnabled && (m_commandSkip || m_controlSkip); }
+
+void CSelvane::setAutoMode(bool on, bool force) {
+    if (on && !m_autoModeAllowed && !force) return;
+    if (on == m_autoMode) return;
+    m_autoMode = on;
+    m_autoDeadline.reset();
+    m_variables.setInt("s.status.automode", on ? 1 : 0);
+    callHandler(m_globalHandlers[on ? kAutoModeIn : kAutoModeOut]);
+}
+
+void CSelvane::setSkipEnabled(bool on) {
+    m_skipEnabled = on;
+    if (on) return;
+    setCommandSkip(false, false);
+    setControlSkip(false);
+}
+
+void CSelvane::setCommandSkip(bool on, bool force) {
+    if (on && !m_skipEnabled && !force) return;
+    if (on == m_commandSkip) return;
+    m_commandSkip = on;
+    m_variables.setInt("s.status.commandskip", on ? 1 : 0);
+    callHandler(m_globalHandlers[on ? kCommandSkipIn : kCommandSkipOut]);
+}
+
+void CSelvane::setControlSkip(bool on) {
+    if (on && !m_skipEnabled) return;
+    if (on == m_controlSkip) return;
+    m_controlSkip = on;
+    m_variables.setInt("s.status.controlskip", on ? 1 : 0);
+    callHandler(m_globalHandlers[on ? kControlSkipIn : kControlSkipOut]);
+}
+
+// ---------------------------------------------------------------- window
+
+void CSelvane::shutdown() { m_subsystems.saveData->shutdownSave(); }
+
+bool CSelvane::queryWindowButton(WindowButton button) {
+    const int reason = int(button);
+    const auto found = m_windowButtonHandlers.find(reason);
+    const CScriptBlock* handler = found != m_windowButtonHandlers.end() && !isEmptyBlock(found->second)
+                                      ? &found->second
+                                      : &m_defaultWindowButtonHandler;
+    if (isEmptyBlock(*handler)) return false;
+    if (m_mode == kBacklog || m_mode == kHidden || m_mode == kVideo || m_mode == kTransition || m_mode == kDialog) {
+        leaveMode();
+    }
+    m_variables.setInt("s.status.windowbutton", reason);
+    callHandler(*handler);
+    return true;
+}
+
+void CSelvane::resize(int clientWidth, int clientHeight) { m_subsystems.display->resize(clientWidth, clientHeight); }
+
+bool CSelvane::usesSoftwareRenderer() const { return m_subsystems.display->usesSoftwareRenderer(); }
+
+bool CSelvane::keepsMaximizedWindow() const {
+    const auto found = m_variables.variables().find(std::string_view("s.enablemaximizedwindow"));
+    return found != m_variables.variables().end() && found->second.toInt() != 0;
+}
+
+void CSelvane::onMouseMove() {
+    m_lastMouseMove = m_now;
+    if (!m_cursorHidden) return;
+    m_cursorHidden = false;
+    m_subsystems.window->showCursor(true);
+}
+
+void CSelvane::onWheel(int notches) {
+    if (notches != 0) m_input.setWheel(notches > 0);
+}
+
+void CSelvane::present() { m_subsystems.display->present(); }
+
+// ---------------------------------------------------------------- debug output
+
+bool CSelvane::logs(int level) const {
+    if (m_forcedLogLevel) return level <= *m_forcedLogLevel;
+    return m_debugMode != 0 && level <= m_debugLevel;
+}
+
+std::string CSelvane::formatLine(const char* format, ...) {
+    char buffer[kLogLimit + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    if (length < 0) return std::string();
+    return std::string(buffer, std::min<std::size_t>(std::size_t(length), kLogLimit));
+}
+
+void CSelvane::writeLog(std::string line) {
+    std::string out(2 * m_callStack.size(), ' ');
+    out += m_encoding == TextEncoding::Utf8 ? std::move(line) : engineToUtf8(line, m_encoding);
+    out += '\n';
+    std::FILE* output = m_logOutput ? m_logOutput : stderr;
+    std::fwrite(out.data(), 1, out.size(), output);
+    std::fflush(output);
+}
+
+std::string CSelvane::location(const CScriptBlock& block) const {
+    if (block.line() < 0) return formatLine("%s(%d): ", block.sourceName().c_str(), -block.line());
+    return formatLine("%s(%d): ", m_executingFile.c_str(), block.line());
+}
+
+std::string CSelvane::blockText(const CScriptBlock& block) const {
+    std::string text = "[" + block.name();
+    for (const auto& [name, value] : block.attributes()) {
+        if (isInternalName(name)) continue;
+        text += " " + name + "=\"" + value + "\"";
+    }
+    return text + "]";
+}
+
+void CSelvane::scriptError(int level, const CScriptBlock& block, std::string_view utf8Message) {
+    if (!logs(level)) return;
+    writeLog(location(block) + blockText(block) + " " + engineMessage(utf8Message, m_encoding));
+}
+
+void CSelvane::logTag(const CScriptBlock& block, const CScriptBlock& expanded) {
+    std::string attributes;
+    for (const auto& [name, value] : block.attributes()) {
+        if (isInternalName(name)) continue;
+        attributes += " " + name + "=\"" + value + "\"";
+        if (!value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
+    }
+    if (block.line() > 0) log(3, "%s(%d): [%s%s]", m_executingFile, block.line(), block.name(), attributes);
+    else if (block.line() == 0) log(3, "[%s%s]", block.name(), attributes);
+    else log(3, "%s(%d): [%s%s]", block.sourceName(), -block.line(), block.name(), attributes);
+}
+
+}  // namespace selvane

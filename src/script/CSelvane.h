@@ -1,0 +1,248 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/IGameEngine.h"
+#include "files/FileFactory.h"
+#include "input/CKeyConfig.h"
+#include "input/CSelvaneInput.h"
+#include "script/CCaret.h"
+#include "script/CScriptBlock.h"
+#include "script/CSelvaneParser.h"
+#include "script/CSelvaneVariables.h"
+#include "script/RunnerSubsystems.h"
+
+namespace selvane {
+
+class DeviceState;
+class CNativeLibraries;
+
+// The engine core: loads scenarios, keeps the execution position, runs tags
+// one after another until one of them starts a wait, and drives the waits,
+// skip and auto modes, the right-click script, event handler blocks and the
+// engine's debug output. The window creates one, boots it once and calls its
+// update once per frame.
+class CSelvane : public IGameEngine {
+public:
+    enum Mode : int {
+        kRunning = 0,
+        kClickWait = 1,
+        kTransition = 2,
+        kStop = 3,
+        kTimedWait = 4,
+        kHidden = 5,
+        kBacklog = 6,
+        kVideo = 7,
+        kHttp = 8,
+        kDialog = 9,
+        kLoading = 13,
+        kExit = 14,
+    };
+
+    // The 10 global handler blocks, in their fixed order.
+    enum GlobalHandler : int {
+        kAutoModeIn, kAutoModeOut, kCommandSkipIn, kCommandSkipOut, kControlSkipIn,
+        kControlSkipOut, kHideIn, kHideOut, kBacklogIn, kBacklogOut, kGlobalHandlerCount,
+    };
+
+    // A tag handler receives the block (attributes already expanded) and the
+    // replay flag, set while a load re-executes remembered tags.
+    using TagHandler = std::function<void(const CScriptBlock& block, bool replay)>;
+
+    struct Subsystems {
+        std::shared_ptr<CFileFactory> files;  // null: the game-data factory
+        std::shared_ptr<IRunnerMessageLayers> messages;
+        std::shared_ptr<IRunnerSound> sound;
+        std::shared_ptr<IRunnerSaveData> saveData;
+        std::shared_ptr<IRunnerLua> lua;
+        std::shared_ptr<IRunnerDisplay> display;
+        std::shared_ptr<IRunnerWindow> window;
+    };
+
+    struct Scenario {
+        std::vector<CScriptBlock> blocks;
+        CSelvaneParser::Labels labels;
+    };
+
+    CSelvane(DeviceState& devices, Subsystems subsystems);
+    ~CSelvane() override;
+    CSelvane(const CSelvane&) = delete;
+    CSelvane& operator=(const CSelvane&) = delete;
+
+    // --- the window's view (IGameEngine) ---
+    bool boot() override { return boot(false); }
+    void update(std::uint32_t now) override;
+    void reducedUpdate(std::uint32_t now) override;
+    bool isExiting() const override { return m_mode == kExit; }
+    bool isSkipping() const override;
+    void shutdown() override;
+    bool queryWindowButton(WindowButton button) override;
+    void resize(int clientWidth, int clientHeight) override;
+    bool usesSoftwareRenderer() const override;
+    bool keepsMaximizedWindow() const override;
+    void onMouseMove() override;
+    void onWheel(int notches) override;
+    void onExpose() override {}
+    void present() override;
+    CInputBase* getInput() override { return &m_input; }
+
+    // --- the runner ---
+    // (Re)initialises the runner and loads the boot scenario; true when it
+    // cannot be loaded.
+    bool boot(bool reset);
+    // False on success (also when already loaded).
+    bool loadScript(std::string_view name);
+    bool jump(std::string_view label, std::string_view file);
+    // keepPosition: push the position and a local frame without moving (the
+    // handler blocks' empty call).
+    bool call(std::string_view file, std::string_view label, bool keepPosition = false);
+    bool returnFromCall();
+    void executeTag(const CScriptBlock& block, bool replay = false);
+    void setMode(int mode);
+    void leaveMode();
+    // 0 when the handler block took effect.
+    int callHandler(const CScriptBlock& block);
+    void registerTag(std::string name, TagHandler handler);
+    bool isTagRegistered(std::string_view name) const { return m_tags.count(std::string(name)) != 0; }
+    // Runs once at the start of the next frame.
+    void queueCallback(std::function<void()> callback) { m_callbacks.push_back(std::move(callback)); }
+    // Discards every loaded scenario and loads the call stack's files and the
+    // current file again.
+    void reloadScripts();
+
+    // Status setters: each keeps its s.status.* variable in step and calls
+    // the in/out handler block on a real change.
+    void setAutoMode(bool on, bool force);
+    void setSkipEnabled(bool on);
+    void setCommandSkip(bool on, bool force);
+    void setControlSkip(bool on);
+    void setAutoModeAllowed(bool allowed) { m_autoModeAllowed = allowed; }
+
+    // --- debug output ---
+    // Written only when ini.DebugMode is non-zero and level <= ini.DebugLevel
+    // (or at the forced level). Every %s argument is text in the engine
+    // encoding; the whole line is converted to UTF-8 on its way out.
+    template <class... Args> void log(int level, const char* format, const Args&... args) {
+        if (!logs(level)) return;
+        writeLog(formatLine(format, argument(args)...));
+    }
+    void scriptError(int level, const CScriptBlock& block, std::string_view utf8Message);
+    bool logs(int level) const;
+    // Where the lines go (stderr when null), and --log-level.
+    void setLogOutput(std::FILE* output) { m_logOutput = output; }
+    void setForcedLogLevel(std::optional<int> level) { m_forcedLogLevel = level; }
+    void setDebug(int mode, int level) { m_debugMode = mode; m_debugLevel = level; }
+
+    // --- state ---
+    int mode() const { return m_mode; }
+    int previousMode() const { return m_previousMode; }
+    std::uint32_t now() const { return m_now; }
+    CSelvaneVariables& variables() { return m_variables; }
+    CSelvaneInput& input() { return m_input; }
+    CKeyConfig& keyConfig() { return *m_keyConfig; }
+    CCaret& caret() { return m_caret; }
+    const std::deque<CCaret>& callStack() const { return m_callStack; }
+    const std::vector<std::string>& macroFiles() const { return m_macroFiles; }
+    const Scenario* findScenario(std::string_view name) const;
+    CScriptBlock& globalHandler(GlobalHandler which) { return m_globalHandlers[which]; }
+    Subsystems& subsystems() { return m_subsystems; }
+    // The file and block being executed (for messages of tag handlers).
+    const std::string& currentFile() const { return m_executingFile; }
+    bool isAutoMode() const { return m_autoMode; }
+    bool isCommandSkip() const { return m_commandSkip; }
+    bool isControlSkip() const { return m_controlSkip; }
+    TextEncoding encoding() const { return m_encoding; }
+
+private:
+    struct RightClick {
+        std::string file = "rclick.svt";
+        bool enabled = true;
+        bool requested = false;
+        bool inScript = false;
+        int depth = 0;
+    };
+
+    friend class CSelvaneTags;
+
+    void registerTags();
+    const std::string* resolveLoaded(std::string_view name) const;
+    void runBlocks();
+    void executeNext();
+    void callMacro(const CScriptBlock& block);
+    void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
+    void updateWait();
+    bool handleWaitActions();
+    void endWait();
+    void enterRightClick();
+    bool skipActions();
+    void pushCall();
+    void logTag(const CScriptBlock& block, const CScriptBlock& expanded);
+    std::string blockText(const CScriptBlock& block) const;
+    std::string location(const CScriptBlock& block) const;
+    void writeLog(std::string line);
+    void showReloadMessage();
+
+    static const char* argument(const std::string& text) { return text.c_str(); }
+    static const char* argument(const char* text) { return text; }
+    static int argument(int value) { return value; }
+    static std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    Subsystems m_subsystems;
+    TextEncoding m_encoding;
+    CSelvaneInput m_input;
+    std::unique_ptr<CKeyConfig> m_keyConfig;
+    CSelvaneVariables m_variables;
+    std::unique_ptr<CNativeLibraries> m_native;
+
+    std::unordered_map<std::string, TagHandler> m_tags;
+    std::unordered_map<std::string, std::shared_ptr<const Scenario>> m_scenarios;
+    std::unordered_map<std::string, std::vector<bool>> m_alreadyRead;
+    CCaret m_caret;
+    std::deque<CCaret> m_callStack;
+    std::vector<std::function<void()>> m_callbacks;
+    std::vector<std::string> m_macroFiles;
+    RightClick m_rightClick;
+    bool m_hideRequested = false;
+    bool m_backlogRequested = false;
+
+    int m_mode = kRunning;
+    int m_previousMode = kRunning;
+    std::uint32_t m_now = 0;
+    std::optional<std::uint32_t> m_autoDeadline;
+
+    bool m_booted = false;
+    bool m_autoModeAllowed = false;
+    bool m_autoMode = false;
+    bool m_autoStopsAtStop = false;
+    bool m_autoStopByClick = true;
+    bool m_skipEnabled = true;
+    bool m_commandSkip = false;
+    bool m_controlSkip = false;
+    bool m_skipReadOnly = false;
+
+    std::array<CScriptBlock, kGlobalHandlerCount> m_globalHandlers;
+    std::unordered_map<int, CScriptBlock> m_windowButtonHandlers;
+    CScriptBlock m_defaultWindowButtonHandler;
+
+    int m_debugMode = 0;
+    int m_debugLevel = 0;
+    std::optional<int> m_forcedLogLevel;
+    std::FILE* m_logOutput = nullptr;
+    std::string m_executingFile;
+
+    std::uint32_t m_cursorHideDelay = 0;
+    std::uint32_t m_lastMouseMove = 0;
+    bool m_cursorHidden = false;
+};
+
+}  // namespace selvane

@@ -1,0 +1,64 @@
+#include "script/TagTable.h"
+
+#include <algorithm>
+
+namespace selvane {
+
+const std::array<std::string_view, 149> kTagNames = {
+    "\vgoto", "tag", "stop", "jump", "call", "return", "exit", "lua", "calllua", "callnative", "debug",
+    "debugprint", "debugreload", "dialog", "caption", "statusbar", "openbrowser", "keyconfig", "mouse",
+    "rclick", "avoid", "autosave", "save", "load", "unison", "reset", "slider", "uidel", "@", "wait",
+    "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
+    "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
+    "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
+    "alreadyread", "hide", "backlog", "exec", "lyc", "lydel", "lyrename", "lyprop", "lyevent", "lydrag",
+    "lyedit", "lysave", "lytween", "lytweendel", "tweenset", "/tweenset", "anime", "animedel",
+    "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
+    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout",
+    "setoncontrolskipin", "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin",
+    "setonbacklogout", "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish",
+    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush",
+    "delonautomodein", "delonautomodeout", "deloncommandskipin", "deloncommandskipout",
+    "deloncontrolskipin", "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin",
+    "delonbacklogout", "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "flip",
+    "trans", "takess", "savess", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span",
+    "seplay", "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "vibrate",
+    "var", "if", "elseif", "loop", "file", "httpget", "httppost", "trophy", "macroadd", "macrodel",
+};
+
+namespace {
+
+// Registered, but their owners are not built yet: they report
+// "未実装のタグです。". A name leaves this list when its handler lands.
+constexpr std::string_view kUnbuiltTags[] = {
+    "calllua", "dialog", "caption", "openbrowser", "avoid", "autosave", "save", "load", "unison", "slider",
+    "uidel", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
+    "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
+    "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
+    "alreadyread", "hide", "backlog", "lyc", "lydel", "lyrename", "lyprop", "lyevent", "lydrag", "lyedit",
+    "lysave", "lytween", "lytweendel", "tweenset", "/tweenset", "anime", "animedel", "setonclick",
+    "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
+    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
+    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout",
+    "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish", "delonclick", "delonrollover",
+    "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
+    "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
+    "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
+    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "flip", "trans", "takess",
+    "savess", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
+    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
+};
+
+constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
+
+template <std::size_t N> bool contains(const std::string_view (&names)[N], std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+}  // namespace
+
+bool isIgnoredTag(std::string_view name) { return contains(kIgnoredTags, name); }
+
+bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); }
+
+}  // namespace selvane

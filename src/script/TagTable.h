@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace selvane {
+
+// Every tag name of the scenario language, in registration order. Names are
+// compared exactly: "IF" is not "if" but a macro call.
+extern const std::array<std::string_view, 149> kTagNames;
+
+// The tags whose owners are not built yet. They stay registered (so they are
+// never taken for macro calls) and report "未実装のタグです。". This is the
+// one list of what is missing; a tag leaves it when its handler lands.
+bool isUnbuiltTag(std::string_view name);
+
+// Tags accepted and ignored for good.
+bool isIgnoredTag(std::string_view name);
+
+}  // namespace selvane
