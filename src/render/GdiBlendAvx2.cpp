@@ -29,6 +29,18 @@ struct Avx2 {
     static Reg or_(Reg a, Reg b) { return _mm256_or_si256(a, b); }
     static Reg andnot(Reg mask, Reg b) { return _mm256_andnot_si256(mask, b); }
     static Reg cmpeq32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
+    using FReg = __m256;
+    static Reg srli32(Reg a, int n) { return _mm256_srli_epi32(a, n); }
+    static Reg sub32(Reg a, Reg b) { return _mm256_sub_epi32(a, b); }
+    static Reg slli32(Reg a, int n) { return _mm256_slli_epi32(a, n); }
+    static Reg cmpgt32(Reg a, Reg b) { return _mm256_cmpgt_epi32(a, b); }
+    static FReg toFloat(Reg a) { return _mm256_cvtepi32_ps(a); }
+    static Reg truncate(FReg a) { return _mm256_cvttps_epi32(a); }
+    static FReg setf(float v) { return _mm256_set1_ps(v); }
+    static FReg mulf(FReg a, FReg b) { return _mm256_mul_ps(a, b); }
+    static FReg addf(FReg a, FReg b) { return _mm256_add_ps(a, b); }
+    static FReg divf(FReg a, FReg b) { return _mm256_div_ps(a, b); }
+    static Reg ltf(FReg a, FReg b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OQ)); }
     static Reg broadcastAlpha(Reg v) {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     }

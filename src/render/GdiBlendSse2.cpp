@@ -25,6 +25,18 @@ struct Sse2 {
     static Reg or_(Reg a, Reg b) { return _mm_or_si128(a, b); }
     static Reg andnot(Reg mask, Reg b) { return _mm_andnot_si128(mask, b); }
     static Reg cmpeq32(Reg a, Reg b) { return _mm_cmpeq_epi32(a, b); }
+    using FReg = __m128;
+    static Reg srli32(Reg a, int n) { return _mm_srli_epi32(a, n); }
+    static Reg sub32(Reg a, Reg b) { return _mm_sub_epi32(a, b); }
+    static Reg slli32(Reg a, int n) { return _mm_slli_epi32(a, n); }
+    static Reg cmpgt32(Reg a, Reg b) { return _mm_cmpgt_epi32(a, b); }
+    static FReg toFloat(Reg a) { return _mm_cvtepi32_ps(a); }
+    static Reg truncate(FReg a) { return _mm_cvttps_epi32(a); }
+    static FReg setf(float v) { return _mm_set1_ps(v); }
+    static FReg mulf(FReg a, FReg b) { return _mm_mul_ps(a, b); }
+    static FReg addf(FReg a, FReg b) { return _mm_add_ps(a, b); }
+    static FReg divf(FReg a, FReg b) { return _mm_div_ps(a, b); }
+    static Reg ltf(FReg a, FReg b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
     static Reg broadcastAlpha(Reg v) {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     }

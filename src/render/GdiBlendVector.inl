@@ -92,10 +92,68 @@ struct BlendVector {
                               : loop<Mode, false, false>(p, source, target, count);
     }
 
+    static R select(R mask, R yes, R no) { return V::or_(V::and_(mask, yes), V::andnot(mask, no)); }
+    static R min255(R v) {
+        const R limit = V::set32(255);
+        return select(V::cmpgt32(v, limit), limit, v);
+    }
+
+    // Straight-alpha targets, the two common cases: an opaque source at full
+    // alpha (colour copied, alpha 255) and a straight-alpha source at full
+    // alpha, whose composite is computed in single precision exactly as the
+    // reference does it (separate multiplies and adds, IEEE division,
+    // truncation).
+    static int alphaTarget(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                           int count) {
+        using namespace selvane::gdi;
+        if (p.mode != BlendNormal || p.alpha != 255) return 0;
+        const R zero = V::zero();
+        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
+        const R byte = V::set32(0xFF);
+        int i = 0;
+        if (p.sourceFormat == 1) {
+            for (; i + V::kPixels <= count; i += V::kPixels) {
+                const R s = V::load(source + i);
+                R out = V::or_(s, alphaBits);
+                if (p.coverage) out = select(V::cmpeq32(V::and_(s, alphaBits), zero), V::load(target + i), out);
+                V::store(target + i, out);
+            }
+            return i;
+        }
+        const auto f255 = V::setf(255.0f);
+        const auto half = V::setf(0.5f);
+        for (; i + V::kPixels <= count; i += V::kPixels) {
+            const R s = V::load(source + i);
+            const R d = V::load(target + i);
+            const R sa = V::srli32(s, 24);
+            const R da = V::srli32(d, 24);
+            const auto saf = V::toFloat(sa);
+            const auto k = V::divf(V::toFloat(V::sub32(V::set32(255), sa)), f255);
+            const auto m = V::addf(V::mulf(V::toFloat(da), k), saf);
+            const auto sw = V::divf(saf, f255);
+            const auto dw = V::mulf(V::divf(V::toFloat(da), f255), k);
+            const auto scale = V::divf(m, f255);
+            R out = V::slli32(min255(V::truncate(m)), 24);
+            for (int shift = 0; shift < 24; shift += 8) {
+                const auto sc = V::toFloat(V::and_(V::srli32(s, shift), byte));
+                const auto dc = V::toFloat(V::and_(V::srli32(d, shift), byte));
+                const R c = min255(V::truncate(V::divf(V::addf(V::mulf(sw, sc), V::mulf(dw, dc)), scale)));
+                out = V::or_(out, V::slli32(c, shift));
+            }
+            // m below 0.5 keeps the colour and clears the alpha; a clear source
+            // pixel leaves the target.
+            out = select(V::ltf(m, half), V::and_(d, V::set32(0x00FFFFFF)), out);
+            out = select(V::cmpeq32(sa, zero), d, out);
+            V::store(target + i, out);
+        }
+        return i;
+    }
+
     static void row(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
         using namespace selvane::gdi;
         if (p.targetFormat != 1) {
-            blendRowScalar(p, source, target, count);
+            const int done = p.targetFormat == 2 ? alphaTarget(p, source, target, count) : 0;
+            blendRowScalar(p, source + done, target + done, count - done);
             return;
         }
         int i = 0;
