@@ -3,11 +3,30 @@
 // at least 5 million typical expressions per second.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "script/CSelvaneParser.h"
 #include "script/CSelvaneVariables.h"
 #include "script/ScenarioFile.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Counts every allocation so the expression benchmark can show that a
+// typical evaluation makes none. (GCC takes the malloc/free pair of a
+// replaced operator new for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -71,11 +90,15 @@ void EvaluateExpression(benchmark::State& state, const char* expression) {
     variables.setInt("i", 3);
     variables.setInt("f.item3.x", 3);
     variables.setInt("t.b", 1);
+    variables.evaluate(expression);  // warms the reusable buffers
+    const long before = g_allocations.load();
     for (auto _ : state) {
         auto value = variables.evaluate(expression);
         benchmark::DoNotOptimize(value);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["allocations_per_evaluation"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(EvaluateExpression, simple, "f.a+1");
 BENCHMARK_CAPTURE(EvaluateExpression, indexed, "f.item(i).x==3&&t.b");
