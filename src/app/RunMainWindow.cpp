@@ -6,12 +6,13 @@
 #include <string>
 
 #include "app/CMainWindow.h"
-#include "app/CNullGameEngine.h"
 #include "app/StartupErrors.h"
 #include "app/config/CDynamicVariables.h"
 #include "input/CScriptedInput.h"
 #include "platform/IClock.h"
 #include "platform/TerminationSignal.h"
+#include "script/CSelvane.h"
+#include "script/DumpVariables.h"
 
 namespace selvane {
 
@@ -52,6 +53,42 @@ PlatformWindowStyle configuredStyle() {
     if (store.getBool("ini.Frameless")) style.frameless = true;
     else if (store.getBool("ini.Resizable")) style.resizable = true;
     return style;
+}
+
+// The desktop services the runner's exec and mouse tags reach.
+class RunnerWindow final : public IRunnerWindow {
+public:
+    explicit RunnerWindow(CMainWindow& window) : m_window(window) {}
+    void toggleMaximize() override { m_window.toggleFullscreen(); }
+    void minimizeOrRestore() override {
+        if (m_window.platform().isMinimized()) m_window.platform().restore();
+        else m_window.platform().minimize();
+    }
+    void moveCursor(int x, int y) override {
+        CInputBase* input = m_window.getEngine() ? m_window.getEngine()->getInput() : nullptr;
+        if (!input) return;
+        const ClientPoint client = input->clientFromGame(GamePoint{float(x), float(y)});
+        m_window.platform().warpMouse(int(client.x), int(client.y));
+    }
+    void showCursor(bool visible) override { m_window.platform().setCursorVisible(visible); }
+
+private:
+    CMainWindow& m_window;
+};
+
+// --dump-vars: the variables as JSON, to a file or ("-") standard output.
+bool dumpVariables(const std::string& path, CSelvane& engine) {
+    const std::string json = variablesToJson(engine.variables(), engine.encoding());
+    if (path == "-") {
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << json;
+    if (file.flush()) return false;
+    std::fprintf(stderr, "selvane: --dump-vars=%s: cannot write the file\n", path.c_str());
+    return true;
 }
 
 struct TraceFile {
@@ -96,9 +133,14 @@ int runMainWindow(const RuntimeOptions& options) {
     const auto& store = CDynamicVariables::instance();
     const int width = store.has("ini.Width") ? store.getInt("ini.Width") : 800;
     const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
+    CSelvane* runner = nullptr;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
-        auto engine = std::make_unique<CNullGameEngine>(owner);
-        engine->setTrace(trace.file);
+        CSelvane::Subsystems subsystems;
+        subsystems.window = std::make_shared<RunnerWindow>(owner);
+        auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
+        engine->setLogOutput(trace.file);
+        engine->setForcedLogLevel(options.logLevel);
+        runner = engine.get();
         return engine;
     };
     if (window.create(kCentredPosition, kCentredPosition, width, height, "", configuredStyle(), makeEngine)) {
@@ -110,6 +152,7 @@ int runMainWindow(const RuntimeOptions& options) {
         return 1;
     }
     window.run();
+    if (!options.dumpVarsPath.empty() && runner && dumpVariables(options.dumpVarsPath, *runner)) return 1;
     return 0;
 }
 
