@@ -18,6 +18,7 @@ namespace selvane::test {
 // a fixed step. The debug log is captured at the given level.
 class HeadlessGame {
 public:
+    // A negative logLevel leaves the log to ini.DebugMode and ini.DebugLevel.
     explicit HeadlessGame(const std::map<std::string, std::string>& files, int logLevel = 1,
                           CSelvane::Subsystems subsystems = {}) {
         for (const auto& [name, content] : files) m_dir.write(name, content);
@@ -25,7 +26,7 @@ public:
         if (!subsystems.files) subsystems.files = std::make_shared<Factory>(m_dir.str());
         m_engine = std::make_unique<CSelvane>(m_devices, std::move(subsystems));
         m_engine->setLogOutput(m_logFile);
-        m_engine->setForcedLogLevel(logLevel);
+        if (logLevel >= 0) m_engine->setForcedLogLevel(logLevel);
     }
     ~HeadlessGame() {
         m_engine.reset();
