@@ -496,6 +496,9 @@ int CSelvane::callHandler(const CScriptBlock& block) {
         queued.setName(*handler);
         m_caret.interrupts.push_back(std::move(queued));
     }
+    // A handler continues the script: a stop can only be left this way, and
+    // a wait must not hold the handler's blocks back until the next click.
+    if (m_mode == kClickWait || m_mode == kStop || m_mode == kTimedWait) setMode(kRunning);
     return 0;
 }
 

@@ -155,6 +155,16 @@ public:
     const std::vector<std::string>& macroFiles() const { return m_macroFiles; }
     const Scenario* findScenario(std::string_view name) const;
     CScriptBlock& globalHandler(GlobalHandler which) { return m_globalHandlers[which]; }
+    // The window-button handlers by reason code (0 close, 1 maximize, 2
+    // minimize) and the one for reasons without their own.
+    CScriptBlock& windowButtonHandler(int reason) { return m_windowButtonHandlers[reason]; }
+    CScriptBlock& defaultWindowButtonHandler() { return m_defaultWindowButtonHandler; }
+    // Settings of the automode and skip tags.
+    void setAutoModeStopsAtStop(bool on) { m_autoStopsAtStop = on; }
+    void setAutoModeStopsByClick(bool on) { m_autoStopByClick = on; }
+    void setSkipReadOnly(bool on) { m_skipReadOnly = on; }
+    bool isSkipEnabled() const { return m_skipEnabled; }
+    bool isAutoModeAllowed() const { return m_autoModeAllowed; }
     Subsystems& subsystems() { return m_subsystems; }
     // The file and block being executed (for messages of tag handlers).
     const std::string& currentFile() const { return m_executingFile; }
@@ -171,8 +181,6 @@ private:
         bool inScript = false;
         int depth = 0;
     };
-
-    friend class CSelvaneTags;
 
     void registerTags();
     const std::string* resolveLoaded(std::string_view name) const;

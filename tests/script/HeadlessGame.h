@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "support/TempDir.h"
-#include "files/CSelvanePackFile.h"
 #include "platform/DeviceState.h"
 #include "script/CSelvane.h"
+#include "script/GameFolderFactory.h"
 
 namespace selvane::test {
 
@@ -23,7 +23,7 @@ public:
                           CSelvane::Subsystems subsystems = {}) {
         for (const auto& [name, content] : files) m_dir.write(name, content);
         m_logFile = open_memstream(&m_logBuffer, &m_logSize);
-        if (!subsystems.files) subsystems.files = std::make_shared<Factory>(m_dir.str());
+        if (!subsystems.files) subsystems.files = std::make_shared<CGameFolderFileFactory>(m_dir.str());
         m_engine = std::make_unique<CSelvane>(m_devices, std::move(subsystems));
         m_engine->setLogOutput(m_logFile);
         if (logLevel >= 0) m_engine->setForcedLogLevel(logLevel);
@@ -82,19 +82,6 @@ public:
     static constexpr std::uint32_t kStep = 16;
 
 private:
-    class Factory : public CSelvanePackFileFactory {
-    public:
-        explicit Factory(std::string base) : m_base(std::move(base)) {}
-        std::shared_ptr<CFile> create() override {
-            auto file = CSelvanePackFileFactory::create();
-            file->setBaseDirectory(m_base);
-            return file;
-        }
-
-    private:
-        std::string m_base;
-    };
-
     TempDir m_dir;
     DeviceState m_devices;
     std::unique_ptr<CSelvane> m_engine;

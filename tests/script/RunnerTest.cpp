@@ -188,5 +188,41 @@ TEST(Runner, OneShotCallbacksRunOnceAtTheStartOfTheNextFrame) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(Runner, WindowButtonHandlerVetoesTheActionAndContinuesTheScript) {
+    HeadlessGame game(Files{{"main.svt", "[stop]\n*closing\n[var name=reason data=$s.status.windowbutton][exit]"}});
+    game.run(2);
+    EXPECT_FALSE(game.engine().queryWindowButton(WindowButton::Close));  // no handler: the window closes
+    game.engine().windowButtonHandler(2) = CScriptBlock("", {{"label", "closing"}}, 0);
+    EXPECT_FALSE(game.engine().queryWindowButton(WindowButton::Close));
+    EXPECT_TRUE(game.engine().queryWindowButton(WindowButton::Minimize));
+    game.run(2);
+    EXPECT_EQ(game.var("reason"), "2");
+    EXPECT_TRUE(game.engine().isExiting());
+}
+
+TEST(Runner, AutoModeNeedsPermissionUnlessForcedAndCallsItsHandlers) {
+    HeadlessGame game(Files{{"main.svt", "@\n*in\n[var name=handled data=in][stop]"}});
+    game.run(2);
+    game.engine().globalHandler(CSelvane::kAutoModeIn) = CScriptBlock("", {{"label", "in"}}, 0);
+    game.engine().setAutoMode(true, false);
+    EXPECT_FALSE(game.engine().isAutoMode());
+    game.engine().setAutoMode(true, true);
+    EXPECT_TRUE(game.engine().isAutoMode());
+    EXPECT_EQ(game.var("s.status.automode"), "1");
+    game.run(2);
+    EXPECT_EQ(game.var("handled"), "in");
+}
+
+TEST(Runner, AutoModeEndsAClickWaitAfterTheAutoModeWait) {
+    HeadlessGame game(Files{{"main.svt", "[var name=s.automodewait data=200][exec command=automode]@"
+                                         "[var name=done data=1][stop]"}});
+    game.run(3);
+    EXPECT_FALSE(game.has("done"));
+    game.run(10);
+    EXPECT_FALSE(game.has("done"));
+    game.run(10);
+    EXPECT_EQ(game.var("done"), "1");
+}
+
 }  // namespace
 }  // namespace selvane::test
