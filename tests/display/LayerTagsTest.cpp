@@ -4,6 +4,7 @@
 
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
+#include "display/CLayerDisplay.h"
 #include "display/CLayerTags.h"
 #include "display/CTweenRegistry.h"
 #include "files/NativePath.h"
@@ -392,6 +393,43 @@ TEST_F(LayerTagsTest, TweenSetsRunInOrderAndCompletionActionsFire) {
     tweens.advance(3100);
     EXPECT_FALSE(display->getRoot()->findLayer("s"));
     EXPECT_EQ(history.find("s"), nullptr);
+}
+
+}  // namespace
+}  // namespace selvane
+
+namespace selvane {
+namespace {
+
+TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(32, 16);
+    DisplaySettings settings;
+    settings.width = 32, settings.height = 16;
+    auto manager = std::make_shared<CDisplayManager>(renderer, true, nullptr, settings);
+    CTweenRegistry registry;
+    int waits = 0;
+    std::vector<std::string> errors;
+    CLayerDisplay::Hooks hooks;
+    hooks.waitForTween = [&] { ++waits; };
+    hooks.reportError = [&](std::string_view m) { errors.emplace_back(m); };
+    CLayerDisplay display(manager, hooks, registry);
+    auto& tags = display.tags();
+    tags.lyc({{"id", "s"}, {"width", "32"}, {"height", "16"}, {"color", "00FF00"}});
+    tags.lytween({{"id", "s"}, {"param", "left"}, {"from", "32"}, {"to", "0"}, {"time", "100"}, {"sync", "1"}});
+    tags.flip({});
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(display.tweensComplete());
+    display.update(1000);
+    display.update(1100);
+    EXPECT_TRUE(display.tweensComplete());
+    display.present();
+    EXPECT_EQ(renderer->getBackBuffer().getPixel(1, 1) & 0xFFFFFFu, 0x00FF00u);
+    tags.lyprop({{"id", "gone"}});
+    EXPECT_EQ(errors.size(), 1u);
+    display.reset();
+    EXPECT_TRUE(manager->getRoot()->backChildren().empty());
+    EXPECT_TRUE(display.history().paths().empty());
 }
 
 }  // namespace

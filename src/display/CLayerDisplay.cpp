@@ -1,0 +1,60 @@
+#include "display/CLayerDisplay.h"
+
+#include "display/CDisplayManager.h"
+#include "display/CTweenRegistry.h"
+
+namespace selvane {
+
+CLayerDisplay::CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens)
+    : m_display(std::move(display)), m_hooks(std::move(hooks)), m_tweens(tweens),
+      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)) {}
+
+CLayerDisplay::~CLayerDisplay() = default;
+
+void CLayerDisplay::reset() {
+    // A new CLayerTags stops the old one's tweens; the tree starts empty.
+    m_tags.reset();
+    for (const auto& [id, child] : CLayerSet::ChildMap(m_display->getRoot()->backChildren()))
+        m_display->getRoot()->setNode(id, nullptr);
+    m_display->flip();
+    m_history.clear();
+    m_syncWaits = 0;
+    m_tags = std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this);
+}
+
+void CLayerDisplay::update(std::uint32_t now) { m_tweens.advance(now); }
+
+void CLayerDisplay::present() {
+    m_display->processEvents();
+    m_display->renderFrame();
+}
+
+bool CLayerDisplay::usesSoftwareRenderer() const { return m_display->isSoftware(); }
+
+void CLayerDisplay::reportError(std::string_view message) {
+    if (m_hooks.reportError) m_hooks.reportError(message);
+}
+
+void CLayerDisplay::note(std::string_view message) {
+    if (m_hooks.note) m_hooks.note(message);
+}
+
+void CLayerDisplay::waitForTween() {
+    ++m_syncWaits;
+    if (m_hooks.waitForTween) m_hooks.waitForTween();
+}
+
+void CLayerDisplay::resumeFromTween() {
+    if (m_syncWaits > 0) --m_syncWaits;
+}
+
+void CLayerDisplay::callLayerEvent(const std::string& file, const std::string& label, const std::string& handler) {
+    if (m_hooks.callLayerEvent) m_hooks.callLayerEvent(file, label, handler);
+}
+
+void CLayerDisplay::mousePosition(float& x, float& y) {
+    x = y = 0;
+    if (m_hooks.mousePosition) m_hooks.mousePosition(x, y);
+}
+
+}  // namespace selvane

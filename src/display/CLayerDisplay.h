@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "display/CLayerHistory.h"
+#include "display/CLayerTags.h"
+#include "display/ILayerTagHost.h"
+#include "script/RunnerSubsystems.h"
+
+namespace selvane {
+
+class CDisplayManager;
+class CTweenRegistry;
+
+// The display as the script runner sees it: advances the tweens each frame,
+// tells the runner's tween wait when the tweens it waits for have ended,
+// composes frames, and serves the layer tags as their host. The runner's own
+// services reach it through hooks, so the display tree stays free of the
+// runner's types; the window wires the hooks when it builds the engine.
+class CLayerDisplay : public IRunnerDisplay, public ILayerTagHost {
+public:
+    struct Hooks {
+        std::function<void(std::string_view)> reportError;  // script error naming the current tag
+        std::function<void(std::string_view)> note;         // debug log
+        std::function<void()> waitForTween;                 // enter the runner's tween wait
+        std::function<void(const std::string&, const std::string&, const std::string&)> callLayerEvent;
+        std::function<void(float&, float&)> mousePosition;  // game pixels
+        TextEncoding encoding = TextEncoding::ShiftJis;
+    };
+
+    CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens);
+    ~CLayerDisplay() override;
+
+    CLayerTags& tags() { return *m_tags; }
+    CLayerHistory& history() { return m_history; }
+    CDisplayManager& display() { return *m_display; }
+    void setReplaying(bool on) { m_replaying = on; }
+
+    // IRunnerDisplay
+    void reset() override;
+    void update(std::uint32_t now) override;
+    bool tweensComplete() override { return m_syncWaits == 0; }
+    void present() override;
+    bool usesSoftwareRenderer() const override;
+
+    // ILayerTagHost
+    void reportError(std::string_view message) override;
+    void note(std::string_view message) override;
+    bool isReplaying() const override { return m_replaying; }
+    TextEncoding encoding() const override { return m_hooks.encoding; }
+    void waitForTween() override;
+    void resumeFromTween() override;
+    void callLayerEvent(const std::string& file, const std::string& label, const std::string& handler) override;
+    void mousePosition(float& x, float& y) override;
+    // Message layers join when they are built.
+    std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view) override { return nullptr; }
+    bool applyMessageLayerProperties(std::string_view, const LayerAttributes&) override { return false; }
+    void attachMessageLayerTween(std::string_view, int) override {}
+    std::set<int> takeMessageLayerTweens(std::string_view) override { return {}; }
+
+private:
+    std::shared_ptr<CDisplayManager> m_display;
+    Hooks m_hooks;
+    CTweenRegistry& m_tweens;
+    CLayerHistory m_history;
+    std::unique_ptr<CLayerTags> m_tags;
+    int m_syncWaits = 0;
+    bool m_replaying = false;
+};
+
+}  // namespace selvane
