@@ -8,6 +8,7 @@
 #include "app/CMainWindow.h"
 #include "app/StartupErrors.h"
 #include "app/config/CDynamicVariables.h"
+#include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "platform/IClock.h"
 #include "platform/TerminationSignal.h"
@@ -58,22 +59,17 @@ PlatformWindowStyle configuredStyle() {
 // The desktop services the runner's exec and mouse tags reach.
 class RunnerWindow final : public IRunnerWindow {
 public:
-    explicit RunnerWindow(CMainWindow& window) : m_window(window) {}
+    explicit RunnerWindow(CMainWindow& window) : m_window(window), m_cursor(window.platform()) {}
     void toggleMaximize() override { m_window.toggleFullscreen(); }
     void minimizeOrRestore() override {
         if (m_window.platform().isMinimized()) m_window.platform().restore();
         else m_window.platform().minimize();
     }
-    void moveCursor(int x, int y) override {
-        CInputBase* input = m_window.getEngine() ? m_window.getEngine()->getInput() : nullptr;
-        if (!input) return;
-        const ClientPoint client = input->clientFromGame(GamePoint{float(x), float(y)});
-        m_window.platform().warpMouse(int(client.x), int(client.y));
-    }
-    void showCursor(bool visible) override { m_window.platform().setCursorVisible(visible); }
+    CMouseCursor* cursor() override { return &m_cursor; }
 
 private:
     CMainWindow& m_window;
+    CMouseCursor m_cursor;
 };
 
 // --dump-vars: the variables as JSON, to a file or ("-") standard output.

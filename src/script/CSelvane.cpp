@@ -5,6 +5,7 @@
 #include "app/config/CDynamicVariables.h"
 #include "files/CSelvanePackFile.h"
 #include "files/CharacterSet.h"
+#include "input/CMouseCursor.h"
 #include "platform/MessageBox.h"
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
@@ -99,9 +100,7 @@ bool CSelvane::boot(bool reset) {
     for (auto& handler : m_globalHandlers) handler = CScriptBlock{};
     m_windowButtonHandlers.clear();
     m_defaultWindowButtonHandler = CScriptBlock{};
-    if (m_cursorHidden) m_subsystems.window->showCursor(true);
-    m_cursorHidden = false;
-    m_cursorHideDelay = 0;
+    if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->setVisible(true);
     m_subsystems.display->reset();
     m_subsystems.sound->reset();
     if (!reset) {
@@ -313,10 +312,7 @@ void CSelvane::update(std::uint32_t now) {
         for (auto& callback : callbacks) callback();
     }
     m_subsystems.sound->setVolumes(m_variables.getInt("s.bgmvol"), m_variables.getInt("s.sevol"));
-    if (m_cursorHideDelay != 0 && !m_cursorHidden && now - m_lastMouseMove >= m_cursorHideDelay) {
-        m_subsystems.window->showCursor(false);
-        m_cursorHidden = true;
-    }
+    if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->update(now);
     if (!m_booted || skipActions()) return;
 
     switch (m_mode) {
@@ -567,10 +563,7 @@ bool CSelvane::keepsMaximizedWindow() const {
 }
 
 void CSelvane::onMouseMove() {
-    m_lastMouseMove = m_now;
-    if (!m_cursorHidden) return;
-    m_cursorHidden = false;
-    m_subsystems.window->showCursor(true);
+    if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->onMouseMove(m_now);
 }
 
 void CSelvane::onWheel(int notches) {

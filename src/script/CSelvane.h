@@ -247,10 +247,6 @@ private:
     std::optional<int> m_forcedLogLevel;
     std::FILE* m_logOutput = nullptr;
     std::string m_executingFile;
-
-    std::uint32_t m_cursorHideDelay = 0;
-    std::uint32_t m_lastMouseMove = 0;
-    bool m_cursorHidden = false;
 };
 
 }  // namespace selvane

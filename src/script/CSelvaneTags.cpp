@@ -9,6 +9,7 @@
 #include "files/FileTag.h"
 #include "files/NativePath.h"
 #include "input/CKeyConfig.h"
+#include "input/CMouseCursor.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
 #include "script/Explode.h"
@@ -213,22 +214,11 @@ void CSelvane::registerTags() {
         if (applyKeyConfigTag(*m_keyConfig, block.find("role"), block.find("keys"), error)) scriptError(1, block, error);
     };
     built["mouse"] = [this](const CScriptBlock& block, bool) {
-        if (block.has("left") && block.has("top")) {
-            m_subsystems.window->moveCursor(number(block, "left"), number(block, "top"));
-        }
-        if (block.has("hide")) {
-            m_cursorHidden = isOn(block, "hide");
-            m_subsystems.window->showCursor(!m_cursorHidden);
-        }
-        if (block.has("autohide")) {
-            const int delay = number(block, "autohide");
-            m_cursorHideDelay = delay > 0 ? std::uint32_t(delay) : 0;
-            m_lastMouseMove = m_now;
-            if (m_cursorHideDelay == 0 && m_cursorHidden) {
-                m_cursorHidden = false;
-                m_subsystems.window->showCursor(true);
-            }
-        }
+        CMouseCursor* cursor = m_subsystems.window->cursor();
+        if (!cursor) return;
+        const MouseTagAttributes attributes{block.find("left"), block.find("top"), block.find("hide"),
+                                            block.find("autohide")};
+        applyMouseTag(*cursor, m_input, attributes, m_now);
     };
     built["rclick"] = [this](const CScriptBlock& block, bool) {
         m_rightClick.enabled = !block.has("allow") || isOn(block, "allow");

@@ -6,6 +6,8 @@
 
 namespace selvane {
 
+class CMouseCursor;
+
 // The runner drives subsystems that are built later (message layers, sound,
 // save data, Lua, the display tree, the window's desktop services). Each is
 // reached through one of these interfaces; the null forms below stand in
@@ -84,9 +86,9 @@ public:
     virtual void toggleMaximize() {}
     // exec command="minimize": minimize, or restore when minimized.
     virtual void minimizeOrRestore() {}
-    // Game coordinates.
-    virtual void moveCursor(int /*x*/, int /*y*/) {}
-    virtual void showCursor(bool /*visible*/) {}
+    // The system cursor of the mouse tag and its auto-hiding (null: no
+    // window, nothing to show or hide).
+    virtual CMouseCursor* cursor() { return nullptr; }
 };
 
 }  // namespace selvane

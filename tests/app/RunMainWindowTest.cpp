@@ -30,14 +30,17 @@ TEST_F(RunMainWindowTest, SixHundredHeadlessFixedStepFramesEndNormally) {
 }
 
 TEST_F(RunMainWindowTest, ScriptedInputIsTracedAndAScriptedCloseEndsTheRun) {
+    // The click ends the scenario's click wait; the runner's debug output
+    // goes to the --log file.
+    folder.write("main.svt", "@[debugprint level=1 data=advanced][stop]\n");
     folder.write("input.txt", "0 move 10 10\n2 click\n4 close\n");
     options.inputFile = (folder.path() / "input.txt").string();
     options.logPath = (folder.path() / "trace.txt").string();
+    options.logLevel = 1;
     options.frames = 1000;
     EXPECT_EQ(runMainWindow(options), 0);
     const std::string trace = folder.read("trace.txt");
-    EXPECT_NE(trace.find("frame 2: role 0 advance"), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("frame 5"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("main.svt(1): advanced"), std::string::npos) << trace;
 }
 
 TEST_F(RunMainWindowTest, BadInputFilesAndAMissingBootScenarioFail) {

@@ -224,5 +224,17 @@ TEST(Runner, AutoModeEndsAClickWaitAfterTheAutoModeWait) {
     EXPECT_EQ(game.var("done"), "1");
 }
 
+TEST(Runner, DebugReloadReadsEditedScenariosAgain) {
+    HeadlessGame game(Files{{"main.svt", "[call file=sub.svt]@[debugreload dialog=0][call file=sub.svt][exit]"},
+                            {"sub.svt", "[var name=v data=old]"}});
+    game.run(2);
+    EXPECT_EQ(game.var("v"), "old");
+    game.dir().write("sub.svt", "[var name=v data=new]");
+    game.press(inputcode::kLeftButton);
+    game.run(3);
+    EXPECT_EQ(game.var("v"), "new");
+    EXPECT_FALSE(logHas(game, "読み込み済みのスクリプトを全て破棄し、"));  // dialog=0: no message
+}
+
 }  // namespace
 }  // namespace selvane::test
