@@ -22,6 +22,17 @@ void CLayerDisplay::reset() {
     m_tags = std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this);
 }
 
+void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagHandler)>& registerTag) {
+    for (const auto& [name, handler] : CLayerTags::handlers()) {
+        registerTag(name, [this, handler = handler](const LayerAttributes& attributes, bool replay) {
+            const bool saved = m_replaying;
+            m_replaying = replay;
+            ((*m_tags).*handler)(attributes);
+            m_replaying = saved;
+        });
+    }
+}
+
 void CLayerDisplay::update(std::uint32_t now) { m_tweens.advance(now); }
 
 void CLayerDisplay::present() {

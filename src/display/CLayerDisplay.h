@@ -37,6 +37,12 @@ public:
     CDisplayManager& display() { return *m_display; }
     void setReplaying(bool on) { m_replaying = on; }
 
+    // Hands every layer and tween tag to the runner's tag table: register
+    // (name, handler) replaces the table's entry; the handler gets the tag's
+    // attributes and the replay flag of a load.
+    using TagHandler = std::function<void(const LayerAttributes& attributes, bool replay)>;
+    void registerTags(const std::function<void(std::string_view name, TagHandler handler)>& registerTag);
+
     // IRunnerDisplay
     void reset() override;
     void update(std::uint32_t now) override;

@@ -414,6 +414,12 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
     hooks.waitForTween = [&] { ++waits; };
     hooks.reportError = [&](std::string_view m) { errors.emplace_back(m); };
     CLayerDisplay display(manager, hooks, registry);
+    std::map<std::string, CLayerDisplay::TagHandler, std::less<>> table;
+    display.registerTags([&](std::string_view name, CLayerDisplay::TagHandler h) { table[std::string(name)] = h; });
+    EXPECT_EQ(table.size(), 14u);
+    table.at("lyc")({{"id", "replayed"}, {"width", "1"}, {"height", "1"}, {"color", "000000"}}, true);
+    EXPECT_TRUE(manager->getRoot()->findLayer("replayed"));
+    EXPECT_TRUE(display.history().paths().empty());
     auto& tags = display.tags();
     tags.lyc({{"id", "s"}, {"width", "32"}, {"height", "16"}, {"color", "00FF00"}});
     tags.lytween({{"id", "s"}, {"param", "left"}, {"from", "32"}, {"to", "0"}, {"time", "100"}, {"sync", "1"}});
