@@ -15,6 +15,7 @@
 #include "script/Explode.h"
 #include "script/NativeCall.h"
 #include "script/TagTable.h"
+#include "script/VarTagHandler.h"
 #include "script/WindowsNumbers.h"
 
 namespace selvane {
@@ -187,12 +188,7 @@ void CSelvane::registerTags() {
         }
     };
 
-    // The plain assignment of var; its functions (system=...) belong to the
-    // variable-function library and report as unbuilt until it lands.
-    built["var"] = [this](const CScriptBlock& block, bool) {
-        if (const std::string* data = block.find("data")) m_variables.setString(block.get("name"), *data);
-        else scriptError(1, block, kUnbuilt);
-    };
+    built["var"] = makeVarTagHandler(*this);
 
     built["file"] = [this](const CScriptBlock& block, bool) {
         const std::string command = block.get("command");

@@ -1,0 +1,50 @@
+#include "script/VarTagHandler.h"
+
+#include <memory>
+
+#include "script/CSelvane.h"
+#include "script/CVarTag.h"
+
+namespace selvane {
+
+namespace {
+
+class EngineVarHost : public IVarHost {
+public:
+    explicit EngineVarHost(CSelvane& engine) : m_engine(engine) {}
+    CSelvaneVariables& variables() override { return m_engine.variables(); }
+    TextEncoding encoding() const override { return m_engine.encoding(); }
+    void scriptError(const CScriptBlock& block, std::string_view utf8Message) override {
+        m_engine.scriptError(1, block, utf8Message);
+    }
+    bool isFullscreen() override {
+        const IVarWindowState* window = windowState();
+        return window && window->isFullscreen();
+    }
+    bool isMinimized() override {
+        const IVarWindowState* window = windowState();
+        return window && window->isMinimized();
+    }
+
+private:
+    const IVarWindowState* windowState() const {
+        return dynamic_cast<const IVarWindowState*>(m_engine.subsystems().window.get());
+    }
+
+    CSelvane& m_engine;
+};
+
+struct EngineVarTag {
+    explicit EngineVarTag(CSelvane& engine) : host(engine), tag(host) {}
+    EngineVarHost host;
+    CVarTag tag;
+};
+
+}  // namespace
+
+std::function<void(const CScriptBlock& block, bool replay)> makeVarTagHandler(CSelvane& engine) {
+    auto state = std::make_shared<EngineVarTag>(engine);
+    return [state](const CScriptBlock& block, bool) { state->tag.run(block); };
+}
+
+}  // namespace selvane
