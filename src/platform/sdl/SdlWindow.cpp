@@ -1,21 +1,23 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <string>
 
 #include "platform/sdl/SdlKeyMap.h"
 
-// libdbus, which SDL's X11 driver opens (screen-saver inhibition, input
-// methods), keeps one allocation until the process ends and SDL 2.26 offers no
-// way to release it. Tell the leak checker of sanitizer builds so that a clean
-// windowed run exits cleanly; other builds never call this.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace selvane {
 
 CSdlWindow::CSdlWindow() {
+    // SDL opens libdbus (screen-saver inhibition, input methods) and closes it
+    // again at SDL_Quit, but libdbus keeps allocations until the process
+    // ends. Keeping the library mapped lets the leak checker of sanitizer
+    // builds name them (scripts/lsan-suppressions.txt); it costs nothing, as
+    // SDL would load it anyway.
+    static void* const pinnedDbus = dlopen("libdbus-1.so.3", RTLD_LAZY | RTLD_NODELETE);
+    (void)pinnedDbus;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
