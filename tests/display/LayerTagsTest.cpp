@@ -440,3 +440,26 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
 
 }  // namespace
 }  // namespace selvane
+
+#include "display/CAvoidLayer.h"
+
+namespace selvane {
+namespace {
+
+TEST_F(LayerTagsTest, TheAvoidPictureCoversTheWholeScreenUntilItIsLeft) {
+    run("lyc", {{"id", "bg"}, {"file", "room"}});
+    run("flip", {});
+    CAvoidLayer avoid(*display);
+    files->addPng("boss.png", 4, 3, 1, 0xFF00FF00);
+    EXPECT_FALSE(avoid.show("boss"));
+    EXPECT_GE((frame(0, 0) >> 8) & 0xFF, 0xF0u);
+    EXPECT_GE((frame(63, 47) >> 8) & 0xFF, 0xF0u);  // stretched to the far corner
+    avoid.hide();
+    EXPECT_EQ(frame(63, 47), 0x204060u);
+    EXPECT_EQ(display->getSurfaceManager()->inUse().count("boss"), 0u);
+    EXPECT_TRUE(avoid.show("missing"));
+    EXPECT_EQ(frame(30, 20), 0u);
+}
+
+}  // namespace
+}  // namespace selvane
