@@ -127,7 +127,7 @@ void CVarTag::run(const CScriptBlock& block) {
         m_variables.setInt(name, m_host.isMinimized() ? 1 : 0);
     } else if (system == "file_exists" || system == "file_exist") {
         const std::string saveFolder = isOn(block, "save") ? CDynamicVariables::instance().getString("SaveDataPath") : "";
-        m_variables.setInt(name, gameFileExists(block.get("file"), encoding, saveFolder) ? 1 : 0);
+        m_variables.setInt(name, gameFileExists(m_host.files(), block.get("file"), encoding, saveFolder) ? 1 : 0);
     } else if (system == "file_update_time") {
         fileUpdateTime(block, name);
     } else if (system == "file_crc") {
@@ -243,7 +243,7 @@ void CVarTag::fileUpdateTime(const CScriptBlock& block, const std::string& name)
 }
 
 void CVarTag::fileCrc(const CScriptBlock& block, const std::string& name) {
-    const auto crc = gameFileCrc(block.get("file"), m_host.encoding());
+    const auto crc = gameFileCrc(m_host.files(), block.get("file"), m_host.encoding());
     m_variables.setString(name, crc ? formatCrc(*crc, isOn(block, "zerox"), isOn(block, "caps")) : std::string());
 }
 

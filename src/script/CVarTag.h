@@ -4,6 +4,7 @@
 #include <random>
 #include <string_view>
 
+#include "files/FileFactory.h"
 #include "files/TextEncoding.h"
 #include "script/CScriptBlock.h"
 #include "script/CSelvaneVariables.h"
@@ -16,6 +17,8 @@ public:
     virtual ~IVarHost() = default;
     virtual CSelvaneVariables& variables() = 0;
     virtual TextEncoding encoding() const = 0;
+    // The factory game files are opened with (file_exists, file_crc).
+    virtual CFileFactory& files() = 0;
     // A level-1 script error; the message is UTF-8.
     virtual void scriptError(const CScriptBlock& block, std::string_view utf8Message) = 0;
     // The window's state (false while there is no window).

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "files/CSelvanePackFile.h"
+#include "files/File.h"
 #include "files/NativePath.h"
 #include "script/VarDates.h"
 
@@ -23,21 +23,22 @@ Loose looseKind(std::string_view file, TextEncoding encoding, std::string_view f
     return S_ISREG(info.st_mode) ? Loose::Regular : Loose::Other;
 }
 
-// Opens with the game-file search, refusing a loose name that is no regular
-// file before the pack file could block on it.
-std::shared_ptr<CSelvanePackFile> openGameFile(std::string_view file, TextEncoding encoding) {
-    if (looseKind(file, encoding, defaultBaseDirectory()) == Loose::Other) return nullptr;
-    auto pack = std::make_shared<CSelvanePackFile>();
-    pack->setEncoding(encoding);
-    if (pack->open(file)) return nullptr;
-    return pack;
+// Opens a game file, refusing a loose name that is no regular file before
+// the open could block on it.
+std::shared_ptr<CFile> openGameFile(CFileFactory& files, std::string_view file, TextEncoding encoding) {
+    auto opened = files.create();
+    if (!opened) return nullptr;
+    opened->setEncoding(encoding);
+    if (looseKind(file, encoding, opened->baseDirectory()) == Loose::Other) return nullptr;
+    if (opened->open(file)) return nullptr;
+    return opened;
 }
 
 }  // namespace
 
-bool gameFileExists(std::string_view file, TextEncoding encoding, std::string_view saveFolder) {
+bool gameFileExists(CFileFactory& files, std::string_view file, TextEncoding encoding, std::string_view saveFolder) {
     if (!saveFolder.empty() && looseKind(file, encoding, saveFolder) == Loose::Regular) return true;
-    return openGameFile(file, encoding) != nullptr;
+    return openGameFile(files, file, encoding) != nullptr;
 }
 
 std::optional<std::tm> saveFileUpdateTime(std::string_view file, TextEncoding encoding, std::string_view saveFolder) {
@@ -49,8 +50,8 @@ std::optional<std::tm> saveFileUpdateTime(std::string_view file, TextEncoding en
     return localTime(info.st_mtime);
 }
 
-std::optional<std::uint32_t> gameFileCrc(std::string_view file, TextEncoding encoding) {
-    auto pack = openGameFile(file, encoding);
+std::optional<std::uint32_t> gameFileCrc(CFileFactory& files, std::string_view file, TextEncoding encoding) {
+    auto pack = openGameFile(files, file, encoding);
     if (!pack) return std::nullopt;
     constexpr std::size_t kChunk = 1048576;
     std::vector<unsigned char> buffer(kChunk);

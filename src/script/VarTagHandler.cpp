@@ -14,6 +14,7 @@ public:
     explicit EngineVarHost(CSelvane& engine) : m_engine(engine) {}
     CSelvaneVariables& variables() override { return m_engine.variables(); }
     TextEncoding encoding() const override { return m_engine.encoding(); }
+    CFileFactory& files() override { return *m_engine.subsystems().files; }
     void scriptError(const CScriptBlock& block, std::string_view utf8Message) override {
         m_engine.scriptError(1, block, utf8Message);
     }

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "files/NativePath.h"
+#include "script/GameFolderFactory.h"
 #include "script/VarDates.h"
 #include "script/VarFiles.h"
 #include "support/TempDir.h"
@@ -17,33 +17,23 @@ namespace {
 
 constexpr auto kUtf8 = TextEncoding::Utf8;
 
-// Every file probe resolves names against the default base folder; the test
-// points it at a fresh game folder and restores it afterwards.
 class VarFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_previous = defaultBaseDirectory();
-        setDefaultBaseDirectory(game.str());
-    }
-    void TearDown() override { setDefaultBaseDirectory(m_previous); }
-
     test::TempDir game;
     test::TempDir save;
-
-private:
-    std::string m_previous;
+    CGameFolderFileFactory files{game.str()};
 };
 
 TEST_F(VarFiles, CrcIsZlibsInEveryNotation) {
     game.write("abc.txt", "abc");
-    const auto crc = gameFileCrc("abc.txt", kUtf8);
+    const auto crc = gameFileCrc(files, "abc.txt", kUtf8);
     ASSERT_TRUE(crc.has_value());
     EXPECT_EQ(formatCrc(*crc, false, false), "352441c2");
     EXPECT_EQ(formatCrc(*crc, false, true), "352441C2");
     EXPECT_EQ(formatCrc(*crc, true, false), "0x352441c2");
     EXPECT_EQ(formatCrc(*crc, true, true), "0x352441C2");
     EXPECT_EQ(formatCrc(0x0000abcd, false, false), "abcd");  // no leading zeros
-    EXPECT_FALSE(gameFileCrc("missing.txt", kUtf8).has_value());
+    EXPECT_FALSE(gameFileCrc(files, "missing.txt", kUtf8).has_value());
 }
 
 TEST_F(VarFiles, CrcSpansSeveralReadChunks) {
@@ -52,27 +42,27 @@ TEST_F(VarFiles, CrcSpansSeveralReadChunks) {
     std::string bytes(1048576, '\0');
     bytes += "abc";
     game.write("big.bin", bytes);
-    const auto crc = gameFileCrc("big.bin", kUtf8);
+    const auto crc = gameFileCrc(files, "big.bin", kUtf8);
     ASSERT_TRUE(crc.has_value());
     game.write("small.bin", "abc");
-    EXPECT_NE(*crc, *gameFileCrc("small.bin", kUtf8));
+    EXPECT_NE(*crc, *gameFileCrc(files, "small.bin", kUtf8));
     EXPECT_EQ(formatCrc(*crc, false, false), "ac8bb889");
 }
 
 TEST_F(VarFiles, ExistenceLooksInTheSaveFolderFirstAndOpensOnlyRegularFiles) {
     game.write("data/a.txt", "a");
     save.write("slot.dat", "s");
-    EXPECT_TRUE(gameFileExists("data\\a.txt", kUtf8));
-    EXPECT_TRUE(gameFileExists("DATA/A.TXT", kUtf8));  // names ignore case, as on Windows
-    EXPECT_FALSE(gameFileExists("slot.dat", kUtf8));
-    EXPECT_TRUE(gameFileExists("slot.dat", kUtf8, save.str()));
-    EXPECT_TRUE(gameFileExists("data/a.txt", kUtf8, save.str()));  // the game search still follows
-    EXPECT_FALSE(gameFileExists("data", kUtf8));
-    EXPECT_FALSE(gameFileExists("", kUtf8));
+    EXPECT_TRUE(gameFileExists(files, "data\\a.txt", kUtf8));
+    EXPECT_TRUE(gameFileExists(files, "DATA/A.TXT", kUtf8));  // names ignore case, as on Windows
+    EXPECT_FALSE(gameFileExists(files, "slot.dat", kUtf8));
+    EXPECT_TRUE(gameFileExists(files, "slot.dat", kUtf8, save.str()));
+    EXPECT_TRUE(gameFileExists(files, "data/a.txt", kUtf8, save.str()));  // the game search still follows
+    EXPECT_FALSE(gameFileExists(files, "data", kUtf8));
+    EXPECT_FALSE(gameFileExists(files, "", kUtf8));
     // A FIFO would block the open for good.
     ASSERT_EQ(::mkfifo((game.path() / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(gameFileExists("pipe", kUtf8));
-    EXPECT_FALSE(gameFileCrc("pipe", kUtf8).has_value());
+    EXPECT_FALSE(gameFileExists(files, "pipe", kUtf8));
+    EXPECT_FALSE(gameFileCrc(files, "pipe", kUtf8).has_value());
 }
 
 TEST_F(VarFiles, UpdateTimeReadsOnlyTheSaveFolder) {

@@ -18,6 +18,7 @@ public:
     explicit FakeHost(TextEncoding encoding) : m_encoding(encoding), m_variables(encoding) {}
     CSelvaneVariables& variables() override { return m_variables; }
     TextEncoding encoding() const override { return m_encoding; }
+    CFileFactory& files() override { return m_files; }
     void scriptError(const CScriptBlock&, std::string_view message) override { errors.emplace_back(message); }
     bool isFullscreen() override { return fullscreen; }
 
@@ -27,6 +28,7 @@ public:
 private:
     TextEncoding m_encoding;
     CSelvaneVariables m_variables;
+    CFileFactory m_files;
 };
 
 class VarTag : public ::testing::Test {
