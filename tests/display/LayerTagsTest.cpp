@@ -463,3 +463,81 @@ TEST_F(LayerTagsTest, TheAvoidPictureCoversTheWholeScreenUntilItIsLeft) {
 
 }  // namespace
 }  // namespace selvane
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace selvane {
+namespace {
+
+// Scenes built by the tags, compared with PNG files this renderer made and
+// that were checked by eye once; SELVANE_UPDATE_GOLDEN=1 writes them again
+// after an intended change.
+class LayerScenesTest : public LayerTagsTest {
+protected:
+    LayerScenesTest() {
+        CSurface grad;
+        grad.create(16, 16, 2, 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                reinterpret_cast<std::uint32_t*>(grad.getLine(y))[x] =
+                    0xFF000000u | std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0xC0;
+        CPng::save(grad, files->files["grad.png"], 6);
+    }
+    void check(const std::string& name) {
+        frame(0, 0);
+        CSurface& screen = renderer->getBackBuffer();
+        const char* data = std::getenv("SELVANE_TEST_DATA");
+        const std::filesystem::path path = std::filesystem::path(data ? data : "tests/data") / "display" / (name + ".png");
+        if (std::getenv("SELVANE_UPDATE_GOLDEN")) {
+            std::vector<std::uint8_t> png;
+            ASSERT_FALSE(CPng::save(screen, png, 9));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        const std::string bytes = test::readFile(path);
+        CSurface golden;
+        ASSERT_FALSE(CPng().load(golden, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) << path;
+        ASSERT_EQ(golden.getWidth(), screen.getWidth());
+        ASSERT_EQ(golden.getHeight(), screen.getHeight());
+        int differences = 0;
+        for (int y = 0; y < golden.getHeight(); ++y)
+            for (int x = 0; x < golden.getWidth(); ++x)
+                if ((golden.getPixel(x, y) & 0xFFFFFFu) != (screen.getPixel(x, y) & 0xFFFFFFu) && differences++ < 5)
+                    ADD_FAILURE() << name << " differs at " << x << "," << y;
+        EXPECT_EQ(differences, 0);
+    }
+};
+
+TEST_F(LayerScenesTest, CreatedChangedRenamedAndDeletedLayers) {
+    run("lyc", {{"id", "0"}, {"file", "room"}});  // children draw in id order
+    run("lyc", {{"id", "a"}, {"file", "grad"}});
+    run("lyprop", {{"id", "a"}, {"left", "6"}, {"top", "8"}, {"rotate", "30"}, {"xscale", "150"}});
+    run("lyc", {{"id", "b"}, {"width", "12"}, {"height", "10"}, {"color", "80FF0000"}});
+    run("lyprop", {{"id", "b"}, {"left", "30"}, {"top", "20"}});
+    run("lyc", {{"id", "c.d"}, {"width", "8"}, {"height", "8"}, {"color", "0000FF"}});
+    run("lyrename", {{"id", "c"}, {"to", "e"}});
+    run("lyprop", {{"id", "e"}, {"left", "48"}, {"top", "4"}, {"alpha", "160"}});
+    run("lyc", {{"id", "gone"}, {"width", "64"}, {"height", "48"}, {"color", "FFFFFF"}});
+    run("lydel", {{"id", "gone"}});
+    run("flip", {});
+    check("layers-built");
+}
+
+TEST_F(LayerScenesTest, TweensCaughtHalfWay) {
+    run("lyc", {{"id", "0"}, {"file", "room"}});  // children draw in id order
+    run("lyc", {{"id", "s"}, {"file", "grad"}});
+    run("lyprop", {{"id", "s"}, {"top", "16"}});
+    run("lytween", {{"id", "s"}, {"param", "left"}, {"from", "0"}, {"to", "40"}, {"time", "1000"}, {"ease", "easeout_bounce"}});
+    run("lytween", {{"id", "s"}, {"param", "rotate"}, {"from", "0"}, {"to", "90"}, {"time", "400"}, {"yoyo", "1"},
+                    {"ease", "easeinout_sine"}});
+    run("lytween", {{"id", "s"}, {"param", "alpha"}, {"from", "255"}, {"to", "0"}, {"time", "1000"}, {"ease", "easein_expo"}});
+    run("flip", {});
+    tweens.advance(1000);
+    tweens.advance(1500);
+    check("layers-tweens");
+}
+
+}  // namespace
+}  // namespace selvane
