@@ -296,7 +296,11 @@ void CSelvane::executeNext() {
 }
 
 void CSelvane::runBlocks() {
-    while (m_mode == kRunning) executeNext();
+    if (m_frameBlockLimit == 0) {
+        while (m_mode == kRunning) executeNext();
+        return;
+    }
+    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit; ++count) executeNext();
 }
 
 // ---------------------------------------------------------------- frames

@@ -142,6 +142,9 @@ public:
     void setLogOutput(std::FILE* output) { m_logOutput = output; }
     void setForcedLogLevel(std::optional<int> level) { m_forcedLogLevel = level; }
     void setDebug(int mode, int level) { m_debugMode = mode; m_debugLevel = level; }
+    // At most this many blocks per frame (0: no limit); the rest run in the
+    // next frames. Lets fuzzing and tools run scripts that never wait.
+    void setFrameBlockLimit(std::size_t limit) { m_frameBlockLimit = limit; }
 
     // --- state ---
     int mode() const { return m_mode; }
@@ -247,6 +250,7 @@ private:
     std::optional<int> m_forcedLogLevel;
     std::FILE* m_logOutput = nullptr;
     std::string m_executingFile;
+    std::size_t m_frameBlockLimit = 0;
 };
 
 }  // namespace selvane

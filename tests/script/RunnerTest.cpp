@@ -236,5 +236,13 @@ TEST(Runner, DebugReloadReadsEditedScenariosAgain) {
     EXPECT_FALSE(logHas(game, "読み込み済みのスクリプトを全て破棄し、"));  // dialog=0: no message
 }
 
+TEST(Runner, FrameBlockLimitSpreadsAScriptThatNeverWaitsOverFrames) {
+    HeadlessGame game(Files{{"main.svt", "*a\n[var name=n data=$n+1][jump label=a]"}});
+    game.engine().setFrameBlockLimit(10);
+    game.run(3);
+    EXPECT_EQ(game.var("n"), "15");  // two blocks per round, ten blocks per frame
+    EXPECT_EQ(game.mode(), CSelvane::kRunning);
+}
+
 }  // namespace
 }  // namespace selvane::test
