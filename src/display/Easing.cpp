@@ -133,16 +133,7 @@ double ease(int curve, double t, double b, double c, double d, double param1, do
         t -= 2;
         return c / 2 * (t * t * ((s + 1) * t + s) + 2) + b;
     }
-    case EaseInElastic: {
-        if (t == 0) return b;
-        t /= d;
-        if (t == 1) return b + c;
-        const double p = param2 != 0 ? param2 : d * kElasticPeriod;
-        double a = param1, s = 0;
-        elasticShape(c, a, p, s);
-        t -= 1;
-        return -(a * std::pow(2, 10 * t) * std::sin((t * d - s) * kTwoPi / p)) + b;
-    }
+    case EaseInElastic:
     case EaseOutElastic: {
         if (t == 0) return b;
         t /= d;
@@ -150,7 +141,9 @@ double ease(int curve, double t, double b, double c, double d, double param1, do
         const double p = param2 != 0 ? param2 : d * kElasticPeriod;
         double a = param1, s = 0;
         elasticShape(c, a, p, s);
-        return a * std::pow(2, -10 * t) * std::sin((t * d - s) * kTwoPi / p) + c + b;
+        if (curve == EaseOutElastic) return a * std::pow(2, -10 * t) * std::sin((t * d - s) * kTwoPi / p) + c + b;
+        t -= 1;
+        return -(a * std::pow(2, 10 * t) * std::sin((t * d - s) * kTwoPi / p)) + b;
     }
     case EaseInOutElastic: {
         if (t == 0) return b;
