@@ -159,7 +159,9 @@ void CLayerTags::stopEndlessTweens(const std::vector<std::shared_ptr<CSelvaneLay
         for (int id : node->getTweens()) {
             auto it = m_tweenInfo.find(id);
             if (it == m_tweenInfo.end() || !it->second.endless) continue;
-            if (std::all_of(it->second.targets.begin(), it->second.targets.end(), isDeleted)) m_tweens.stop(id);
+            if (!std::all_of(it->second.targets.begin(), it->second.targets.end(), isDeleted)) continue;
+            // Stopped tweens run no action, so a waiting script is woken here.
+            if (m_tweens.stop(id) && it->second.sync) m_host.resumeFromTween();
         }
     }
     std::erase_if(m_tweenInfo, [&](const auto& entry) { return !m_tweens.contains(entry.first); });
@@ -484,7 +486,8 @@ bool CLayerTags::lytween(const LayerAttributes& a) {
         m_openSetIds.push_back(id);
     } else {
         ((*page).*(property->set))(static_cast<float>(from / property->unit));
-        registerTween(std::move(tween), endless, {id});
+        const int tweenId = registerTween(std::move(tween), endless, {id});
+        m_tweenInfo[tweenId].sync = sync;
         if (sync) m_host.waitForTween();
     }
 

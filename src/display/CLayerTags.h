@@ -53,6 +53,7 @@ public:
 private:
     struct TweenInfo {
         bool endless = false;
+        bool sync = false;  // the runner waits for it
         std::vector<std::weak_ptr<CSelvaneLayer>> targets;
     };
 

@@ -359,6 +359,13 @@ TEST_F(LayerTagsTest, DeletingALayerStopsOnlyItsEndlessTweens) {
     tweens.advance(1200);
     EXPECT_EQ(page->getTop(), 10.0f);
     EXPECT_EQ(tweens.size(), 1u);
+
+    // A script waiting for an endless tween is woken when its layer goes.
+    plain("w");
+    run("lytween", {{"id", "w"}, {"param", "left"}, {"to", "10"}, {"time", "100"}, {"yoyo", "-1"}, {"sync", "1"}});
+    run("lydel", {{"id", "w"}});
+    EXPECT_EQ(host.waits, 1);
+    EXPECT_EQ(host.resumes, 1);
 }
 
 TEST_F(LayerTagsTest, TweenSetsRunInOrderAndCompletionActionsFire) {
