@@ -11,6 +11,7 @@
 #include "script/VarDates.h"
 #include "script/VarFiles.h"
 #include "support/TempDir.h"
+#include "ScopedTimeZone.h"
 
 namespace selvane {
 namespace {
@@ -66,8 +67,7 @@ TEST_F(VarFiles, ExistenceLooksInTheSaveFolderFirstAndOpensOnlyRegularFiles) {
 }
 
 TEST_F(VarFiles, UpdateTimeReadsOnlyTheSaveFolder) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    const test::ScopedTimeZone zone("UTC");
     const auto path = save.write("save01.dat", "x");
     game.write("game.dat", "x");
     // 5 March 2021 06:07:08 UTC.

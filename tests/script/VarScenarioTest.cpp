@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "HeadlessGame.h"
+#include "ScopedTimeZone.h"
 
 namespace selvane::test {
 namespace {
@@ -14,8 +15,7 @@ using Files = std::map<std::string, std::string>;
 // A scenario that uses the function library the way games do: attribute
 // values are $-expanded first, results feed the next tags.
 TEST(VarScenario, FunctionsRunThroughVarTagsInAHeadlessGame) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    const ScopedTimeZone zone("UTC");
     HeadlessGame game(Files{
         {"data/abc.txt", "abc"},
         {"main.svt",

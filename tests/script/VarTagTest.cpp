@@ -9,6 +9,7 @@
 
 #include "app/config/CDynamicVariables.h"
 #include "script/CVarTag.h"
+#include "ScopedTimeZone.h"
 
 namespace selvane {
 namespace {
@@ -209,16 +210,13 @@ TEST_F(VarTag, ConvertEncodingNamedAndDetected) {
 }
 
 TEST_F(VarTag, DateBreaksDownInLocalTime) {
-    ::setenv("TZ", "JST-9", 1);
-    ::tzset();
+    const test::ScopedTimeZone zone("JST-9");
     run({{"name", "t"}, {"system", "date"}, {"unixtime", "1614924428"}});  // 2021-03-05 06:07:08 UTC
     const std::pair<const char*, int> fields[] = {{"t.year", 2021}, {"t.month", 3},   {"t.day", 5},
                                                   {"t.hour", 15},   {"t.minute", 7}, {"t.second", 8}};
     for (const auto& [field, value] : fields) EXPECT_EQ(vars().getInt(field), value) << field;
     run({{"name", "now"}, {"system", "unixtime"}});
     EXPECT_NEAR(vars().getInt("now"), static_cast<double>(std::time(nullptr)), 5);
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
 }
 
 TEST_F(VarTag, ConfigurationWindowAndCommandLine) {
