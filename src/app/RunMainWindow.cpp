@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/CMainWindow.h"
+#include "app/EngineDisplay.h"
 #include "app/StartupErrors.h"
 #include "app/config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
@@ -14,6 +15,9 @@
 #include "platform/TerminationSignal.h"
 #include "script/CSelvane.h"
 #include "script/DumpVariables.h"
+#include "display/CDisplayManager.h"
+#include "display/CLayerDisplay.h"
+#include "script/VarTagHandler.h"
 
 namespace selvane {
 
@@ -56,8 +60,8 @@ PlatformWindowStyle configuredStyle() {
     return style;
 }
 
-// The desktop services the runner's exec and mouse tags reach.
-class RunnerWindow final : public IRunnerWindow {
+// The desktop services the runner's exec, mouse and var tags reach.
+class RunnerWindow final : public IRunnerWindow, public IVarWindowState {
 public:
     explicit RunnerWindow(CMainWindow& window) : m_window(window), m_cursor(window.platform()) {}
     void toggleMaximize() override { m_window.toggleFullscreen(); }
@@ -66,6 +70,8 @@ public:
         else m_window.platform().minimize();
     }
     CMouseCursor* cursor() override { return &m_cursor; }
+    bool isFullscreen() const override { return m_window.platform().isFullscreen(); }
+    bool isMinimized() const override { return m_window.platform().isMinimized(); }
 
 private:
     CMainWindow& m_window;
@@ -130,12 +136,16 @@ int runMainWindow(const RuntimeOptions& options) {
     const int width = store.has("ini.Width") ? store.getInt("ini.Width") : 800;
     const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
     CSelvane* runner = nullptr;
+    EngineDisplay display;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
+        display = makeEngineDisplay(owner);
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
+        subsystems.display = display.layers;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
+        connectEngineDisplay(display, *engine);
         runner = engine.get();
         return engine;
     };
@@ -148,8 +158,13 @@ int runMainWindow(const RuntimeOptions& options) {
         return 1;
     }
     window.run();
-    if (!options.dumpVarsPath.empty() && runner && dumpVariables(options.dumpVarsPath, *runner)) return 1;
-    return 0;
+    int status = 0;
+    if (!options.dumpVarsPath.empty() && runner && dumpVariables(options.dumpVarsPath, *runner)) status = 1;
+    if (!options.screenshotPath.empty() && display.manager && display.manager->saveScreenshot(options.screenshotPath)) {
+        std::fprintf(stderr, "selvane: --screenshot=%s: cannot write the file\n", options.screenshotPath.c_str());
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace selvane

@@ -40,6 +40,12 @@ void CLayerDisplay::present() {
     m_display->renderFrame();
 }
 
+// The window's client size changed: the renderer is fitted to it and the game
+// picture laid out again.
+void CLayerDisplay::resize(int, int) { m_display->recreateDevice(); }
+
+void CLayerDisplay::redraw() { m_display->redraw(); }
+
 bool CLayerDisplay::usesSoftwareRenderer() const { return m_display->isSoftware(); }
 
 void CLayerDisplay::reportError(std::string_view message) {

@@ -32,6 +32,9 @@ public:
     CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens);
     ~CLayerDisplay() override;
 
+    // The runner's services, once the engine that owns this display exists.
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
     CLayerTags& tags() { return *m_tags; }
     CLayerHistory& history() { return m_history; }
     CDisplayManager& display() { return *m_display; }
@@ -48,6 +51,8 @@ public:
     void update(std::uint32_t now) override;
     bool tweensComplete() override { return m_syncWaits == 0; }
     void present() override;
+    void resize(int width, int height) override;
+    void redraw() override;
     bool usesSoftwareRenderer() const override;
 
     // ILayerTagHost

@@ -576,6 +576,8 @@ void CSelvane::onWheel(int notches) {
 
 void CSelvane::present() { m_subsystems.display->present(); }
 
+void CSelvane::onExpose() { m_subsystems.display->redraw(); }
+
 // ---------------------------------------------------------------- debug output
 
 bool CSelvane::logs(int level) const {

@@ -92,7 +92,7 @@ public:
     bool keepsMaximizedWindow() const override;
     void onMouseMove() override;
     void onWheel(int notches) override;
-    void onExpose() override {}
+    void onExpose() override;
     void present() override;
     CInputBase* getInput() override { return &m_input; }
 

@@ -75,6 +75,9 @@ public:
     virtual bool isVideoPlaying(std::string_view /*layer*/) { return false; }
     virtual void present() {}
     virtual void resize(int /*width*/, int /*height*/) {}
+    // The desktop asked for the window's content again (power saving may
+    // have skipped composing): show the last frame.
+    virtual void redraw() {}
     virtual bool usesSoftwareRenderer() const { return false; }
 };
 

@@ -35,18 +35,23 @@ constexpr std::string_view kUnbuiltTags[] = {
     "uidel", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
     "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
     "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
-    "alreadyread", "hide", "backlog", "lyc", "lydel", "lyrename", "lyprop", "lyevent", "lydrag", "lyedit",
-    "lysave", "lytween", "lytweendel", "tweenset", "/tweenset", "anime", "animedel", "setonclick",
-    "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
+    "alreadyread", "hide", "backlog", "lyevent", "anime", "animedel", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
     "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
     "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout",
     "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish", "delonclick", "delonrollover",
     "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "flip", "trans", "takess",
-    "savess", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
+    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
     "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
+};
+
+// Served by the display tree: the window registers them over the unbuilt
+// handler when the engine has a display (an engine without one, as in
+// logic-only tests, reports them like unbuilt tags).
+constexpr std::string_view kDisplayTags[] = {
+    "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
+    "/tweenset", "flip", "takess", "savess",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
@@ -60,5 +65,7 @@ template <std::size_t N> bool contains(const std::string_view (&names)[N], std::
 bool isIgnoredTag(std::string_view name) { return contains(kIgnoredTags, name); }
 
 bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); }
+
+bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
 
 }  // namespace selvane

@@ -13,6 +13,8 @@ extern const std::array<std::string_view, 149> kTagNames;
 // never taken for macro calls) and report "未実装のタグです。". This is the
 // one list of what is missing; a tag leaves it when its handler lands.
 bool isUnbuiltTag(std::string_view name);
+// Layer and tween tags, which an engine with a display gets from it.
+bool isDisplayTag(std::string_view name);
 
 // Tags accepted and ignored for good.
 bool isIgnoredTag(std::string_view name);

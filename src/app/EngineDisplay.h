@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+namespace selvane {
+
+class CDisplayManager;
+class CLayerDisplay;
+class CMainWindow;
+class CSelvane;
+
+// The display of a running game: the display manager on the main window and
+// the layer display that serves the layer and tween tags. Made with the
+// engine, before it boots.
+struct EngineDisplay {
+    std::shared_ptr<CDisplayManager> manager;
+    std::shared_ptr<CLayerDisplay> layers;
+};
+
+// Builds the display for the window (the renderer is chosen from the
+// configuration), hands it to the engine's subsystems through `layers`, and
+// connects the runner's services to it. Call `connectEngineDisplay` once the
+// engine exists: it registers the layer and tween tags in its tag table.
+EngineDisplay makeEngineDisplay(CMainWindow& window);
+void connectEngineDisplay(EngineDisplay& display, CSelvane& engine);
+
+}  // namespace selvane
