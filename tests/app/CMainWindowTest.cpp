@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/CMainWindow.h"
-#include "app/CNullGameEngine.h"
+#include "script/CSelvane.h"
 #include "app/config/CDynamicVariables.h"
 #include "input/CScriptedInput.h"
 #include "input/CSelvaneInput.h"
@@ -315,12 +315,14 @@ TEST_F(MainWindowTest, ScriptedInputReachesThePolledStateOnItsFrame) {
     EXPECT_FALSE(window->platform().devices().isMouseInside());
 }
 
-TEST_F(MainWindowTest, TheNullEngineBootsOnlyWhenTheBootScenarioOpens) {
+TEST_F(MainWindowTest, TheEngineBootsOnlyWhenTheBootScenarioOpens) {
     test::TempDir folder;
     folder.write("start.svt", "*start\n");
     auto& store = CDynamicVariables::instance();
     window = std::make_unique<CMainWindow>(createPlatformWindow({.headless = true}), std::make_shared<CFps>(clock));
-    const auto nullEngine = [](CMainWindow& owner) { return std::make_unique<CNullGameEngine>(owner); };
+    const auto nullEngine = [](CMainWindow& owner) {
+        return std::make_unique<CSelvane>(owner.platform().devices(), CSelvane::Subsystems{});
+    };
     store.setString("ini.Boot", (folder.path() / "start.svt").string());
     EXPECT_FALSE(window->create(0, 0, 640, 480, "", {}, nullEngine));
     store.setString("ini.Boot", (folder.path() / "missing.svt").string());
