@@ -1,5 +1,6 @@
 #include "display/CLayerDisplay.h"
 
+#include "display/CAvoidLayer.h"
 #include "display/CDisplayManager.h"
 #include "display/CTweenRegistry.h"
 
@@ -45,6 +46,16 @@ void CLayerDisplay::present() {
 void CLayerDisplay::resize(int, int) { m_display->recreateDevice(); }
 
 void CLayerDisplay::redraw() { m_display->redraw(); }
+
+void CLayerDisplay::showAvoid(const std::string& image) {
+    if (!m_avoid) m_avoid = std::make_unique<CAvoidLayer>(*m_display);
+    // A picture that does not load shows black, which still hides the game.
+    if (m_avoid->show(image)) note("avoid: the picture could not be loaded");
+}
+
+void CLayerDisplay::hideAvoid() {
+    if (m_avoid) m_avoid->hide();
+}
 
 bool CLayerDisplay::usesSoftwareRenderer() const { return m_display->isSoftware(); }
 

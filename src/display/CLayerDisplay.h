@@ -10,6 +10,7 @@
 
 namespace selvane {
 
+class CAvoidLayer;
 class CDisplayManager;
 class CTweenRegistry;
 
@@ -54,6 +55,8 @@ public:
     void resize(int width, int height) override;
     void redraw() override;
     bool usesSoftwareRenderer() const override;
+    void showAvoid(const std::string& image) override;
+    void hideAvoid() override;
 
     // ILayerTagHost
     void reportError(std::string_view message) override;
@@ -76,6 +79,7 @@ private:
     CTweenRegistry& m_tweens;
     CLayerHistory m_history;
     std::unique_ptr<CLayerTags> m_tags;
+    std::unique_ptr<CAvoidLayer> m_avoid;
     int m_syncWaits = 0;
     bool m_replaying = false;
 };

@@ -351,7 +351,9 @@ bool CSelvane::skipActions() {
         return true;
     }
     setControlSkip(m_skipEnabled && m_keyConfig->isRoleDown(kRoleControlSkip));
-    return false;
+    const bool avoiding = m_avoid.isActive();
+    m_avoid.update(*m_keyConfig, m_avoidActions);
+    return m_avoid.isActive() != avoiding;
 }
 
 void CSelvane::enterRightClick() {
@@ -528,6 +530,18 @@ void CSelvane::setCommandSkip(bool on, bool force) {
     m_commandSkip = on;
     m_variables.setInt("s.status.commandskip", on ? 1 : 0);
     callHandler(m_globalHandlers[on ? kCommandSkipIn : kCommandSkipOut]);
+}
+
+void CSelvane::AvoidActions::enterAvoid(const std::string& image) {
+    m_engine.m_subsystems.display->showAvoid(image);
+    m_engine.m_subsystems.sound->setAvoid(true);
+    m_engine.m_variables.setInt("s.status.avoid", 1);
+}
+
+void CSelvane::AvoidActions::leaveAvoid() {
+    m_engine.m_subsystems.display->hideAvoid();
+    m_engine.m_subsystems.sound->setAvoid(false);
+    m_engine.m_variables.setInt("s.status.avoid", 0);
 }
 
 void CSelvane::setControlSkip(bool on) {

@@ -14,6 +14,7 @@
 
 #include "app/IGameEngine.h"
 #include "files/FileFactory.h"
+#include "input/CAvoidState.h"
 #include "input/CKeyConfig.h"
 #include "input/CSelvaneInput.h"
 #include "script/CCaret.h"
@@ -224,6 +225,19 @@ private:
     std::vector<std::string> m_macroFiles;
     RightClick m_rightClick;
     bool m_hideRequested = false;
+
+    // Click avoidance: the avoid tag's picture and roles 15 and 16.
+    class AvoidActions final : public IAvoidActions {
+    public:
+        explicit AvoidActions(CSelvane& engine) : m_engine(engine) {}
+        void enterAvoid(const std::string& image) override;
+        void leaveAvoid() override;
+
+    private:
+        CSelvane& m_engine;
+    };
+    CAvoidState m_avoid;
+    AvoidActions m_avoidActions{*this};
     bool m_backlogRequested = false;
 
     int m_mode = kRunning;

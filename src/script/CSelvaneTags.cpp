@@ -221,6 +221,10 @@ void CSelvane::registerTags() {
         if (const std::string* file = block.find("file")) m_rightClick.file = *file;
     };
 
+    built["avoid"] = [this](const CScriptBlock& block, bool) {
+        m_avoid.applyTag(block.find("file"), block.find("windowbutton"), m_avoidActions);
+    };
+
     const Handler unbuilt = [this](const CScriptBlock& block, bool) { scriptError(1, block, kUnbuilt); };
     const Handler ignored = [](const CScriptBlock&, bool) {};
     for (const std::string_view name : kTagNames) {

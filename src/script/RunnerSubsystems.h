@@ -42,6 +42,8 @@ public:
     virtual std::uint32_t channelRemaining(std::string_view /*channel*/) { return 0; }
     // Every voice listed for auto mode has stopped.
     virtual bool autoModeVoicesStopped() { return true; }
+    // The avoid state pauses both managers and resumes them when it ends.
+    virtual void setAvoid(bool /*paused*/) {}
 };
 
 class IRunnerSaveData {
@@ -79,6 +81,9 @@ public:
     // have skipped composing): show the last frame.
     virtual void redraw() {}
     virtual bool usesSoftwareRenderer() const { return false; }
+    // The avoid picture over the whole display, and its removal.
+    virtual void showAvoid(const std::string& /*image*/) {}
+    virtual void hideAvoid() {}
 };
 
 // The desktop services the runner's tags reach through the window.
