@@ -24,8 +24,13 @@ namespace selvane {
 
 namespace {
 
-// The whole of a game file, loose or from the archives; true when missing.
-bool readGameFile(const std::string& name, std::string& content) {
+// A configuration file is a few hundred bytes; anything near this size is
+// not one, and reading it whole would only exhaust memory.
+constexpr std::size_t kMaxSystemIniBytes = 16u << 20;
+
+// The whole of a game file, loose or from the archives; true when it is
+// missing or larger than `limit`.
+bool readGameFile(const std::string& name, std::string& content, std::size_t limit) {
     CSelvanePackFile file;
     if (file.open(name)) return true;
     content.clear();
@@ -34,6 +39,7 @@ bool readGameFile(const std::string& name, std::string& content) {
         const auto count = file.read(buffer, sizeof buffer);
         if (count <= 0) break;
         content.append(buffer, static_cast<std::size_t>(count));
+        if (content.size() > limit) return true;
     }
     return false;
 }
@@ -66,8 +72,13 @@ StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExec
     setMainPackPath(location.mainPackPath);
 
     std::string iniText;
-    if (readGameFile("system.ini", iniText)) applySystemIni(CIni());
-    else applySystemIniText(iniText);
+    if (readGameFile("system.ini", iniText, kMaxSystemIniBytes)) {
+        if (iniText.size() > kMaxSystemIniBytes)
+            std::fprintf(stderr, "selvane: system.ini is larger than 16 MiB; the defaults apply\n");
+        applySystemIni(CIni());
+    } else {
+        applySystemIniText(iniText);
+    }
 
     const std::string instanceName = store.getString("ini.PreventMultipleProcess");
     if (!instanceName.empty() && instanceLock.anotherInstanceRuns(instanceName)) return {false, 0};

@@ -118,6 +118,14 @@ TEST_F(Startup, BadPackKeyEndsWithAnError) {
     EXPECT_EQ(outcome.exitCode, 2);
 }
 
+TEST_F(Startup, OversizedSystemIniIsRefusedAndTheDefaultsApply) {
+    std::string huge = "[WINDOWS]\nWIDTH=1024\n";
+    huge.resize((16u << 20) + 1, ';');
+    m_dir.write("big/system.ini", huge);
+    ASSERT_TRUE(start(m_dir.str() + "/big").proceed);
+    EXPECT_EQ(store().getInt("ini.Width"), 800);
+}
+
 TEST_F(Startup, MissingSystemIniGivesDefaults) {
     fs::create_directory(m_dir.path() / "empty");
     ASSERT_TRUE(start(m_dir.str() + "/empty").proceed);
