@@ -29,6 +29,7 @@ struct Avx2 {
     static Reg or_(Reg a, Reg b) { return _mm256_or_si256(a, b); }
     static Reg andnot(Reg mask, Reg b) { return _mm256_andnot_si256(mask, b); }
     static Reg cmpeq32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool allZero(Reg a) { return _mm256_testz_si256(a, a) != 0; }
     using FReg = __m256;
     static Reg srli32(Reg a, int n) { return _mm256_srli_epi32(a, n); }
     static Reg sub32(Reg a, Reg b) { return _mm256_sub_epi32(a, b); }

@@ -25,6 +25,7 @@ struct Sse2 {
     static Reg or_(Reg a, Reg b) { return _mm_or_si128(a, b); }
     static Reg andnot(Reg mask, Reg b) { return _mm_andnot_si128(mask, b); }
     static Reg cmpeq32(Reg a, Reg b) { return _mm_cmpeq_epi32(a, b); }
+    static bool allZero(Reg a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
     using FReg = __m128;
     static Reg srli32(Reg a, int n) { return _mm_srli_epi32(a, n); }
     static Reg sub32(Reg a, Reg b) { return _mm_sub_epi32(a, b); }

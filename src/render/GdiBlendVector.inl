@@ -80,6 +80,47 @@ struct BlendVector {
         return i;
     }
 
+    // The normal mode onto an opaque target, the bulk of every frame. Pixels
+    // are split into their even bytes (B, R) and odd bytes (G, A) in 16-bit
+    // lanes, which costs a mask and a shift instead of unpacking and packing.
+    // d + (w(s − d) >> 8) needs the floor of a signed product: with x = s − d
+    // (|x| ≤ 255) shifted left by 7 and the weight doubled, the high half of
+    // the 16 × 16 product is exactly (x·w·256) >> 16. The weight of the alpha
+    // lane is 0, so the target's alpha comes out unchanged. A source alpha of
+    // 0 gives d, which is what the reference's skip gives too.
+    template <bool UseAlpha, bool UseSourceAlpha>
+    static int normalLoop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                          int count) {
+        const R evenBytes = V::set32(0x00FF00FF);
+        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
+        const int alpha2 = 2 * p.alpha;
+        const R alphaEven = V::set32(alpha2 | (alpha2 << 16));
+        const R alphaOdd = V::set32(alpha2);
+        int i = 0;
+        for (; i + V::kPixels <= count; i += V::kPixels) {
+            const R s = V::load(source + i);
+            if constexpr (UseSourceAlpha) {
+                // A run of clear source pixels leaves the target untouched.
+                if (V::allZero(V::and_(s, alphaBits))) continue;
+            }
+            const R d = V::load(target + i);
+            const R dEven = V::and_(d, evenBytes), dOdd = V::srli16(d, 8);
+            R xEven = V::sub16(V::and_(s, evenBytes), dEven);
+            R xOdd = V::sub16(V::srli16(s, 8), dOdd);
+            if constexpr (UseAlpha) {
+                xEven = V::mulhi16(V::slli16(xEven, 7), alphaEven);
+                xOdd = V::mulhi16(V::slli16(xOdd, 7), alphaOdd);
+            }
+            if constexpr (UseSourceAlpha) {
+                const R weight = V::slli32(V::srli32(s, 24), 1);
+                xEven = V::mulhi16(V::slli16(xEven, 7), V::or_(weight, V::slli32(weight, 16)));
+                xOdd = V::mulhi16(V::slli16(xOdd, 7), weight);
+            }
+            V::store(target + i, V::or_(V::add16(dEven, xEven), V::slli16(V::add16(dOdd, xOdd), 8)));
+        }
+        return i;
+    }
+
     template <int Mode>
     static int loopFor(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
         const bool useAlpha = p.alpha < 255;
@@ -166,6 +207,11 @@ struct BlendVector {
                 const R clear = V::cmpeq32(V::and_(s, alphaBits), V::zero());
                 V::store(target + i, V::or_(V::and_(clear, V::load(target + i)), V::andnot(clear, s)));
             }
+        } else if (p.mode == BlendNormal && p.sourceFormat == 2) {
+            i = p.alpha < 255 ? normalLoop<true, true>(p, source, target, count)
+                              : normalLoop<false, true>(p, source, target, count);
+        } else if (p.mode == BlendNormal && !p.coverage) {
+            i = normalLoop<true, false>(p, source, target, count);
         } else {
             switch (p.mode) {
             case BlendAdd: i = loopFor<BlendAdd>(p, source, target, count); break;
