@@ -30,9 +30,8 @@ using BlendRowFunction = void (*)(const BlendParams& params, const std::uint32_t
 // The reference formulas, one pixel at a time. Every other variant must give
 // the same bits.
 void blendRowScalar(const BlendParams& params, const std::uint32_t* source, std::uint32_t* target, int count);
-// Vector variants: every opaque-target formula; on alpha targets the normal
-// mode at full layer alpha (the common case inside intermediate surfaces),
-// the other alpha-target formulas use the reference loop.
+// Vector variants of every formula; only the pixels of a row's tail that do
+// not fill a register go through blendPixel.
 void blendRowSse2(const BlendParams& params, const std::uint32_t* source, std::uint32_t* target, int count);
 void blendRowAvx2(const BlendParams& params, const std::uint32_t* source, std::uint32_t* target, int count);
 

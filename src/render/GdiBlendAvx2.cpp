@@ -32,6 +32,7 @@ struct Avx2 {
     static bool allZero(Reg a) { return _mm256_testz_si256(a, a) != 0; }
     using FReg = __m256;
     static Reg srli32(Reg a, int n) { return _mm256_srli_epi32(a, n); }
+    static Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
     static Reg sub32(Reg a, Reg b) { return _mm256_sub_epi32(a, b); }
     static Reg slli32(Reg a, int n) { return _mm256_slli_epi32(a, n); }
     static Reg cmpgt32(Reg a, Reg b) { return _mm256_cmpgt_epi32(a, b); }

@@ -28,6 +28,7 @@ struct Sse2 {
     static bool allZero(Reg a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
     using FReg = __m128;
     static Reg srli32(Reg a, int n) { return _mm_srli_epi32(a, n); }
+    static Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
     static Reg sub32(Reg a, Reg b) { return _mm_sub_epi32(a, b); }
     static Reg slli32(Reg a, int n) { return _mm_slli_epi32(a, n); }
     static Reg cmpgt32(Reg a, Reg b) { return _mm_cmpgt_epi32(a, b); }

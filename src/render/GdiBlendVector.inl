@@ -139,15 +139,13 @@ struct BlendVector {
         return select(V::cmpgt32(v, limit), limit, v);
     }
 
-    // Straight-alpha targets, the two common cases: an opaque source at full
-    // alpha (colour copied, alpha 255) and a straight-alpha source at full
-    // alpha, whose composite is computed in single precision exactly as the
+    // Straight-alpha targets, normal mode at full layer alpha: an opaque source
+    // is copied with alpha 255; a straight-alpha source's composite is computed in single precision exactly as the
     // reference does it (separate multiplies and adds, IEEE division,
     // truncation).
-    static int alphaTarget(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
-                           int count) {
+    static int alphaTargetNormal(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                                 int count) {
         using namespace selvane::gdi;
-        if (p.mode != BlendNormal || p.alpha != 255) return 0;
         const R zero = V::zero();
         const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
         const R byte = V::set32(0xFF);
@@ -188,6 +186,125 @@ struct BlendVector {
             V::store(target + i, out);
         }
         return i;
+    }
+
+    // The other straight-alpha target formulas, one 32-bit lane per pixel and
+    // one channel at a time, in the reference's order of operations. Every
+    // operand is 0..255 and every product below 65536, so a 16-bit low
+    // multiply of the lane's low halves is the exact product.
+    enum Weight { OpaqueFull, SourceFull, LayerOnly, LayerAndSource };
+    static R mulShr8Lane(R a, R b) { return V::srli32(V::mullo16(a, b), 8); }
+
+    template <int Mode, int Kind>
+    static int alphaTargetLoop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                               int count) {
+        using namespace selvane::gdi;
+        constexpr bool keyed = Mode == BlendColorKey;
+        // A colour-key layer draws its other pixels with the normal formulas.
+        constexpr int formula = keyed ? BlendNormal : Mode;
+        const bool skipUncovered = p.coverage && p.sourceFormat == 1;
+        const R zero = V::zero();
+        const R byte = V::set32(0xFF);
+        const R v255 = V::set32(255);
+        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
+        const R colourBits = V::set32(0x00FFFFFF);
+        const R key = V::set32(static_cast<int>(p.colorKey & 0x00FFFFFFu));
+        const R alpha = V::set32(p.alpha);
+        const auto f255 = V::setf(255.0f);
+        int i = 0;
+        for (; i + V::kPixels <= count; i += V::kPixels) {
+            const R s = V::load(source + i);
+            const R d = V::load(target + i);
+            const R sa = V::srli32(s, 24);
+            const R da = V::srli32(d, 24);
+            R out;
+            R leave = zero;
+            if (skipUncovered) leave = V::cmpeq32(sa, zero);
+            if constexpr (keyed) leave = V::or_(leave, V::cmpeq32(V::and_(s, colourBits), key));
+            if constexpr (Kind == OpaqueFull) {
+                if constexpr (formula == BlendNormal) {
+                    out = V::or_(s, alphaBits);
+                } else {
+                    const R notDa = V::sub32(v255, da);
+                    out = alphaBits;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const R sc = V::and_(V::srli32(s, shift), byte);
+                        const R dc = V::and_(V::srli32(d, shift), byte);
+                        R c;
+                        if constexpr (formula == BlendAdd) {
+                            c = V::add32(mulShr8Lane(da, min255(V::add32(sc, dc))), mulShr8Lane(sc, notDa));
+                        } else if constexpr (formula == BlendScreen) {
+                            const R dd = mulShr8Lane(dc, da);
+                            c = V::add32(dd, mulShr8Lane(sc, V::sub32(v255, dd)));
+                        } else {
+                            c = V::add32(mulShr8Lane(mulShr8Lane(dc, da), sc), mulShr8Lane(sc, notDa));
+                        }
+                        out = V::or_(out, V::slli32(min255(c), shift));
+                    }
+                }
+            } else {
+                R f;
+                if constexpr (Kind == SourceFull) f = sa;
+                else if constexpr (Kind == LayerOnly) f = alpha;
+                else f = mulShr8Lane(alpha, sa);
+                leave = V::or_(leave, V::cmpeq32(f, zero));
+                const R notF = V::sub32(v255, f);
+                const R notDa = V::sub32(v255, da);
+                const R outA = V::add32(mulShr8Lane(da, notF), f);
+                const auto scale = V::divf(V::toFloat(outA), f255);
+                out = V::slli32(outA, 24);
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const R sc = V::and_(V::srli32(s, shift), byte);
+                    const R dc = V::and_(V::srli32(d, shift), byte);
+                    const R dd = mulShr8Lane(dc, da);
+                    R numerator;
+                    if constexpr (formula == BlendAdd) {
+                        numerator = V::add32(
+                            V::add32(mulShr8Lane(f, mulShr8Lane(da, min255(V::add32(sc, dc)))),
+                                     mulShr8Lane(mulShr8Lane(f, sc), notDa)),
+                            mulShr8Lane(dd, notF));
+                    } else if constexpr (formula == BlendScreen) {
+                        numerator = V::add32(mulShr8Lane(mulShr8Lane(f, sc), V::sub32(v255, dd)), dd);
+                    } else if constexpr (formula == BlendMultiply) {
+                        const R t = mulShr8Lane(f, sc);
+                        numerator = V::add32(V::add32(mulShr8Lane(dd, t), mulShr8Lane(dd, notF)), mulShr8Lane(t, notDa));
+                    } else {
+                        numerator = V::add32(mulShr8Lane(dd, notF), mulShr8Lane(f, sc));
+                    }
+                    const R c = min255(V::truncate(V::divf(V::toFloat(numerator), scale)));
+                    out = V::or_(out, V::slli32(c, shift));
+                }
+            }
+            V::store(target + i, select(leave, d, out));
+        }
+        return i;
+    }
+
+    template <int Mode>
+    static int alphaTargetFor(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                              int count) {
+        using namespace selvane::gdi;
+        const bool opaqueSource = p.sourceFormat == 1 || Mode == BlendColorKey;
+        if (p.alpha == 255) {
+            return opaqueSource ? alphaTargetLoop<Mode, OpaqueFull>(p, source, target, count)
+                                : alphaTargetLoop<Mode, SourceFull>(p, source, target, count);
+        }
+        return opaqueSource ? alphaTargetLoop<Mode, LayerOnly>(p, source, target, count)
+                            : alphaTargetLoop<Mode, LayerAndSource>(p, source, target, count);
+    }
+
+    static int alphaTarget(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                           int count) {
+        using namespace selvane::gdi;
+        switch (p.mode) {
+        case BlendAdd: return alphaTargetFor<BlendAdd>(p, source, target, count);
+        case BlendMultiply: return alphaTargetFor<BlendMultiply>(p, source, target, count);
+        case BlendColorKey: return alphaTargetFor<BlendColorKey>(p, source, target, count);
+        case BlendScreen: return alphaTargetFor<BlendScreen>(p, source, target, count);
+        default:
+            if (p.alpha == 255) return alphaTargetNormal(p, source, target, count);
+            return alphaTargetFor<BlendNormal>(p, source, target, count);
+        }
     }
 
     static void row(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {

@@ -52,45 +52,54 @@ TEST(GdiBlendTest, ReferenceFormulasGiveTheKnownBytes) {
     }
 }
 
-// Random pixels, with the special alpha values and key hits made common.
+// Random pixels, with the special alpha values, extreme channels and key
+// hits made common.
 std::vector<std::uint32_t> randomRow(std::mt19937& rng, int count, std::uint32_t key) {
+    static const std::uint32_t kAlphas[] = {0, 1, 127, 128, 254, 255};
     std::vector<std::uint32_t> row(static_cast<std::size_t>(count));
     for (auto& p : row) {
         p = rng();
-        switch (rng() % 6) {
-        case 0: p &= 0x00FFFFFF; break;
-        case 1: p |= 0xFF000000; break;
-        case 2: p = (p & 0xFF000000) | key; break;
+        switch (rng() % 8) {
+        case 0: p = (p & 0xFF000000) | key; break;
+        case 1: p &= 0xFF00FF00; break;
+        case 2: p |= 0x00FF00FF; break;
         default: break;
         }
+        if (rng() % 2) p = (p & 0x00FFFFFF) | (kAlphas[rng() % 6] << 24);
     }
     return row;
 }
 
 TEST(GdiBlendTest, VectorVariantsMatchTheReferenceForEveryModeFormatAndAlpha) {
     std::mt19937 rng(1234);
-    const int alphas[] = {0, 1, 77, 128, 200, 254, 255};
+    const int alphas[] = {0, 1, 77, 127, 128, 200, 254, 255};
+    // Every row length up to four AVX2 registers and a tail, then a long row.
+    std::vector<int> counts;
+    for (int count = 1; count <= 33; ++count) counts.push_back(count);
+    counts.push_back(301);
+    // Pixels past the row must be left alone.
+    constexpr int kGuard = 9;
     for (int mode : {BlendNormal, BlendAdd, BlendMultiply, BlendColorKey, BlendScreen})
         for (int sourceFormat : {1, 2})
             for (int targetFormat : {1, 2})
                 for (int alpha : alphas)
-                for (bool coverage : {false, true}) {
-                    BlendParams p = params(mode, sourceFormat, targetFormat, alpha, 0x00FF00);
-                    p.coverage = coverage;
-                    for (int count : {1, 7, 8, 37}) {
-                        const auto source = randomRow(rng, count, 0x00FF00);
-                        const auto target = randomRow(rng, count, 0x00FF00);
-                        auto expected = target, sse2 = target, avx2 = target;
-                        blendRowScalar(p, source.data(), expected.data(), count);
-                        blendRowSse2(p, source.data(), sse2.data(), count);
-                        ASSERT_EQ(sse2, expected) << "SSE2 mode " << mode << " formats " << sourceFormat << "/"
-                                                  << targetFormat << " alpha " << alpha;
-                        if (!cpuHasAvx2()) continue;
-                        blendRowAvx2(p, source.data(), avx2.data(), count);
-                        ASSERT_EQ(avx2, expected) << "AVX2 mode " << mode << " formats " << sourceFormat << "/"
-                                                  << targetFormat << " alpha " << alpha;
-                    }
-                }
+                    for (bool coverage : {false, true})
+                        for (int count : counts) {
+                            BlendParams p = params(mode, sourceFormat, targetFormat, alpha, 0x00FF00);
+                            p.coverage = coverage;
+                            const auto source = randomRow(rng, count + kGuard, 0x00FF00);
+                            const auto target = randomRow(rng, count + kGuard, 0x00FF00);
+                            auto expected = target;
+                            blendRowScalar(p, source.data(), expected.data(), count);
+                            for (const auto& [name, variant] : {std::pair{"SSE2", &blendRowSse2}, {"AVX2", &blendRowAvx2}}) {
+                                if (variant == &blendRowAvx2 && !cpuHasAvx2()) continue;
+                                auto got = target;
+                                variant(p, source.data(), got.data(), count);
+                                ASSERT_EQ(got, expected) << name << " mode " << mode << " formats " << sourceFormat << "/"
+                                                         << targetFormat << " alpha " << alpha << " coverage "
+                                                         << coverage << " count " << count;
+                            }
+                        }
 }
 
 TEST(GdiResampleTest, SamplesInsideTheRegionOnlyAndMasksAlpha) {
