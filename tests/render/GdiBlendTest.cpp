@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -133,27 +134,62 @@ TEST(GdiResampleTest, SamplesInsideTheRegionOnlyAndMasksAlpha) {
     EXPECT_EQ(out[0] >> 24, 127u);
 }
 
-TEST(GdiResampleTest, VectorBilinearMatchesTheReference) {
+TEST(GdiResampleTest, VectorRowsMatchTheReference) {
     std::mt19937 rng(99);
     const int w = 23, h = 17;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h));
-    for (auto& p : pixels) p = rng();
-    ResampleSource s;
-    s.pixels = reinterpret_cast<const std::uint8_t*>(pixels.data());
-    s.pitch = w * 4;
-    s.left = 2, s.top = 1, s.right = 20, s.bottom = 15;
-    s.bilinear = true;
-    for (int trial = 0; trial < 200; ++trial) {
-        // Rows that start outside and cross the region at odd angles.
-        const std::int64_t u = static_cast<std::int64_t>(rng() % (30 << 16)) - (4 << 16);
-        const std::int64_t v = static_cast<std::int64_t>(rng() % (22 << 16)) - (3 << 16);
-        const std::int64_t du = static_cast<std::int64_t>(rng() % (2 << 16)) - (1 << 16);
-        const std::int64_t dv = static_cast<std::int64_t>(rng() % (1 << 16)) - (1 << 15);
-        std::uint32_t fast[40], reference[40];
-        resampleRow(s, u, v, du, dv, fast, 40);
-        resampleRowScalar(s, u, v, du, dv, reference, 40);
-        ASSERT_TRUE(std::equal(fast, fast + 40, reference)) << "trial " << trial;
-    }
+    const std::vector<std::uint32_t> pixels = randomRow(rng, w * h, 0);
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(w * h));
+    for (auto& m : mask) m = static_cast<std::uint8_t>(rng() % 3 == 0 ? (rng() % 2) * 255 : rng());
+    struct Region {
+        int left, top, right, bottom;
+    };
+    // The whole image, an inner clip, and one-pixel-wide strips at the edges.
+    const Region regions[] = {{0, 0, w - 1, h - 1}, {2, 1, 20, 15}, {w - 1, 0, w - 1, h - 1}, {0, h - 1, w - 1, h - 1}};
+    struct Step {
+        const char* what;
+        std::int64_t du, dv;
+    };
+    const double turn = 3.14159265358979 / 180;
+    const auto rotated = [&](double degrees, double scale) {
+        return Step{"rotated", static_cast<std::int64_t>(std::cos(degrees * turn) * scale * 65536),
+                    static_cast<std::int64_t>(std::sin(degrees * turn) * scale * 65536)};
+    };
+    const Step steps[] = {
+        {"whole pixels", 1 << 16, 0},  {"enlarged", 1 << 15, 0},  {"reduced", 3 << 15, 0},
+        {"mirrored", -(1 << 16), 0},   {"column", 0, 1 << 16},    {"still", 0, 0},
+        rotated(0.1, 1),               rotated(30, 1),            rotated(90, 1),
+        rotated(200, 0.7),             rotated(-45, 2.5),         {"odd", 65535, -65537},
+    };
+    for (const Region& r : regions)
+        for (const Step& step : steps)
+            for (bool bilinear : {false, true})
+                for (bool masked : {false, true})
+                    for (bool opaque : {false, true})
+                        for (int trial = 0; trial < 40; ++trial) {
+                            ResampleSource s;
+                            s.pixels = reinterpret_cast<const std::uint8_t*>(pixels.data());
+                            s.pitch = w * 4;
+                            s.left = r.left, s.top = r.top, s.right = r.right, s.bottom = r.bottom;
+                            s.bilinear = bilinear;
+                            s.opaque = opaque;
+                            if (masked) s.mask = mask.data(), s.maskPitch = w;
+                            // Rows that start outside the image, on its last
+                            // pixel's edge or anywhere, with any fraction.
+                            const std::int64_t edgesU[] = {static_cast<std::int64_t>(r.left) << 16,
+                                                           (static_cast<std::int64_t>(r.right) << 16) + 0xFFFF,
+                                                           (static_cast<std::int64_t>(r.right) << 16) - 1};
+                            const std::int64_t u = trial < 3 ? edgesU[trial] : static_cast<std::int64_t>(rng() % ((w + 8) << 16)) - (4 << 16);
+                            const std::int64_t v = static_cast<std::int64_t>(rng() % ((h + 6) << 16)) - (3 << 16);
+                            const int count = 1 + static_cast<int>(rng() % 48);
+                            std::vector<std::uint32_t> fast(static_cast<std::size_t>(count) + 4, 0xDEADBEEF);
+                            auto reference = fast;
+                            resampleRow(s, u, v, step.du, step.dv, fast.data(), count);
+                            resampleRowScalar(s, u, v, step.du, step.dv, reference.data(), count);
+                            ASSERT_EQ(fast, reference) << step.what << " region " << r.left << "," << r.top << "-"
+                                                       << r.right << "," << r.bottom << " bilinear " << bilinear
+                                                       << " masked " << masked << " opaque " << opaque << " u " << u
+                                                       << " v " << v << " count " << count;
+                        }
 }
 
 TEST(GdiResampleTest, BilinearWeightsFollowTheFractionBytes) {
