@@ -55,15 +55,17 @@ public:
     // Handles pending events once (also what run() does each frame).
     bool pumpMessages() override;
 
+    // The engine's maximize: full screen on or off (or a kept maximised
+    // window), then the engine adapts to the client size. fromToggle: Alt+Enter
+    // or the scenario's fullscreen command, which always toggle.
+    void maximizeEngine(bool fromToggle);
+
 protected:
     bool onMessage(const PlatformEvent& event) override;
 
 private:
     void onDestroy();
     bool onKeyDown(const PlatformEvent& event);
-    // The engine's maximize: full screen on or off (or a kept maximised
-    // window), then the engine adapts to the client size.
-    void maximizeEngine(bool fromToggle);
     void injectScriptedInput();
 
     std::unique_ptr<IGameEngine> m_engine;

@@ -64,12 +64,13 @@ PlatformWindowStyle configuredStyle() {
 class RunnerWindow final : public IRunnerWindow, public IVarWindowState {
 public:
     explicit RunnerWindow(CMainWindow& window) : m_window(window), m_cursor(window.platform()) {}
-    void toggleMaximize() override { m_window.toggleFullscreen(); }
+    void toggleMaximize() override { m_window.maximizeEngine(true); }
     void minimizeOrRestore() override {
         if (m_window.platform().isMinimized()) m_window.platform().restore();
         else m_window.platform().minimize();
     }
     CMouseCursor* cursor() override { return &m_cursor; }
+    int screenDirection() override { return m_window.platform().screenDirection(); }
     bool isFullscreen() const override { return m_window.platform().isFullscreen(); }
     bool isMinimized() const override { return m_window.platform().isMinimized(); }
 

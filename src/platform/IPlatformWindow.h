@@ -69,6 +69,10 @@ public:
     virtual bool isMaximized() const = 0;
     virtual bool isMinimized() const = 0;
 
+    // The orientation of the screen the window is on: 0 landscape, 1
+    // portrait, 2 landscape upside down, 3 portrait upside down.
+    virtual int screenDirection() const = 0;
+
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;
 

@@ -1,6 +1,8 @@
 #include "script/CSelvane.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <utility>
 
 #include "app/config/CDynamicVariables.h"
 #include "files/CSelvanePackFile.h"
@@ -17,6 +19,8 @@ namespace selvane {
 namespace {
 
 constexpr std::size_t kLogLimit = 10240;
+// What one frame may collect for the debugger before it is sent.
+constexpr std::size_t kDebugChannelLimit = std::size_t(4) << 20;
 constexpr int kKeyF5 = 116;
 
 constexpr int kRoleAdvance = 0;
@@ -61,6 +65,10 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.lua = orNull(std::move(m_subsystems.lua));
     m_subsystems.display = orNull(std::move(m_subsystems.display));
     m_subsystems.window = orNull(std::move(m_subsystems.window));
+    m_subsystems.touch = orNull(std::move(m_subsystems.touch));
+    m_subsystems.video = orNull(std::move(m_subsystems.video));
+    m_subsystems.http = orNull(std::move(m_subsystems.http));
+    m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
     registerTags();
 }
 
@@ -94,6 +102,11 @@ bool CSelvane::boot(bool reset) {
     m_rightClick = RightClick{};
     m_hideRequested = false;
     m_backlogRequested = false;
+    m_pendingEvents.clear();
+    m_modeChangeBlocks.clear();
+    m_keyHandlers.clear();
+    m_screenDirectionHandler = CScriptBlock{};
+    m_debugSkip.reset();
     m_debugMode = store.getInt("ini.DebugMode");
     m_debugLevel = store.getInt("ini.DebugLevel");
     m_subsystems.messages->reset();
@@ -108,6 +121,10 @@ bool CSelvane::boot(bool reset) {
         m_subsystems.saveData->loadGlobalAndSystem();
         setSystemVariables(m_variables, currentSystemEnvironment());
     }
+    // The orientation at boot is the starting point: only later changes
+    // call the direction handler.
+    m_screenDirection = m_subsystems.window->screenDirection();
+    m_variables.setInt("s.status.screendirection", m_screenDirection);
     m_subsystems.saveData->clearSlotTables();
     m_mode = kRunning;
     m_previousMode = kRunning;
@@ -207,12 +224,20 @@ bool CSelvane::returnFromCall() {
     m_caret.file = std::move(m_callStack.back().file);
     m_caret.index = m_callStack.back().index;
     m_callStack.pop_back();
+    if (m_variables.frameCount() > 0) m_variables.popFrame();
     if (m_rightClick.inScript && --m_rightClick.depth <= 0) {
         m_rightClick.inScript = false;
         m_rightClick.depth = 0;
         m_subsystems.saveData->writeSystemData();
+        // Back in the wait the menu interrupted: a click wait must still
+        // wait for its click instead of running on into the next text.
+        if (m_rightClick.resumeMode != kRunning) {
+            const int mode = std::exchange(m_rightClick.resumeMode, int(kRunning));
+            if (mode == kClickWait || mode == kStop) m_subsystems.messages->showClickGlyph(isSkipping());
+            setMode(mode);
+            m_caret.wait = std::move(m_rightClick.resumeWait);
+        }
     }
-    if (m_variables.frameCount() > 0) m_variables.popFrame();
     return false;
 }
 
@@ -256,6 +281,13 @@ void CSelvane::executeTag(const CScriptBlock& block, bool replay) {
         run = &expanded;
     }
     if (logs(3)) logTag(block, *run);
+    // Tags made by scripts (negative lines) bypass the filter.
+    if (run->line() >= 0) {
+        std::string error;
+        const bool handled = m_subsystems.lua->filterTag(*run, error);
+        if (!error.empty()) log(1, "[Lua] TagFilter %s: %s", run->name(), error);
+        else if (handled) return;
+    }
     const auto handler = m_tags.find(run->name());
     if (handler != m_tags.end()) handler->second(*run, replay);
     else callMacro(*run);
@@ -286,6 +318,7 @@ void CSelvane::executeNext() {
         if (returnFromCall()) setMode(kExit);
         return;
     }
+    if (m_debugSkip && m_caret.index == m_debugSkip->index && m_caret.file == m_debugSkip->file) endDebugSkip();
     // Held while the block runs: a debug reload may drop the scenario.
     const std::shared_ptr<const Scenario> scenario = found->second;
     const std::size_t index = std::size_t(m_caret.index++);
@@ -307,15 +340,24 @@ void CSelvane::runBlocks() {
 
 void CSelvane::update(std::uint32_t now) {
     m_now = now;
-    if (m_mode != kDialog) m_input.update(now);
+    if (m_mode != kDialog) {
+        m_input.update(now);
+        m_subsystems.touch->update(now);
+    }
     m_subsystems.display->update(now);
     m_subsystems.sound->update(now);
+    if (m_debugMode == 2 && !m_debugChannelLog.empty()) {
+        m_subsystems.debugger->sendLog(m_debugChannelLog);
+        m_debugChannelLog.clear();
+    }
+    m_subsystems.debugger->poll();
     if (!m_callbacks.empty()) {
         std::vector<std::function<void()>> callbacks;
         callbacks.swap(m_callbacks);
         for (auto& callback : callbacks) callback();
     }
-    m_subsystems.sound->setVolumes(m_variables.getInt("s.bgmvol"), m_variables.getInt("s.sevol"));
+    callLua(m_luaHandlers.enterFrame, "[Lua] onEnterFrame %s: %s");
+    applyVolumes();
     if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->update(now);
     if (!m_booted || skipActions()) return;
 
@@ -323,12 +365,20 @@ void CSelvane::update(std::uint32_t now) {
     case kClickWait:
     case kStop:
     case kTimedWait: updateWait(); break;
+    case kTransition:
+        if (m_keyConfig->isRoleTriggered(kRoleAdvance) || isSkipping()) {
+            m_subsystems.display->finishTransition();
+            m_variables.setInt("s.clickskip", 1);
+        }
+        break;
     case kHidden:
         if (m_keyConfig->isRoleTriggered(kRoleShow)) leaveMode();
         break;
     case kBacklog:
         if (m_keyConfig->isRoleTriggered(kRoleCloseBacklog)) leaveMode();
         break;
+    case kVideo: updateVideo(); break;
+    case kHttp: updateHttp(); break;
     default: break;
     }
     if (m_mode == kRunning) runBlocks();
@@ -338,6 +388,50 @@ void CSelvane::reducedUpdate(std::uint32_t now) {
     m_now = now;
     m_subsystems.display->update(now);
     m_subsystems.sound->update(now);
+    m_subsystems.debugger->poll();
+}
+
+void CSelvane::applyVolumes() {
+    IRunnerSound& sound = *m_subsystems.sound;
+    sound.setVolumes(m_variables.getInt("s.bgmvol"), m_variables.getInt("s.sevol"));
+    for (const std::string& channel : sound.channelNames()) {
+        m_gainName.assign("s.segain.").append(channel);
+        // A channel the game never gave a gain plays at full volume.
+        const CVariant* gain = m_variables.find(m_gainName);
+        sound.setChannelGain(channel, gain ? gain->toInt() : 1000);
+    }
+}
+
+void CSelvane::callLua(std::string& name, const char* failureFormat) {
+    if (name.empty()) return;
+    std::string error;
+    if (!m_subsystems.lua->callFunction(name, error)) return;
+    log(1, failureFormat, name, error);
+    name.clear();  // a failing handler is not called again
+}
+
+void CSelvane::updateVideo() {
+    IRunnerVideo& video = *m_subsystems.video;
+    if (video.isPlaying()) {
+        const int skip = video.skipSetting();
+        const bool skipped = (skip == 1 && (m_keyConfig->isRoleTriggered(kRoleAdvance) || isSkipping())) ||
+                             (skip == 2 && m_keyConfig->isRoleTriggered(kRoleLeaveRightClick));
+        if (!skipped) return;
+        video.stop();
+        m_variables.setInt("s.clickskip", 1);
+        if (video.isPlaying()) return;
+    }
+    leaveMode();
+}
+
+void CSelvane::updateHttp() {
+    IRunnerHttp& http = *m_subsystems.http;
+    if (m_variables.getInt("s.http.cancel") != 0) {
+        http.cancel();
+        leaveMode();
+    } else if (http.isFinished()) {
+        leaveMode();
+    }
 }
 
 // True when an action used up the frame.
@@ -359,15 +453,53 @@ bool CSelvane::skipActions() {
 void CSelvane::enterRightClick() {
     m_rightClick.requested = false;
     if (m_caret.file == m_rightClick.file || resolveLoaded(m_rightClick.file) == &m_caret.file) return;
+    const int mode = m_mode;
+    CCaret::Wait wait = m_caret.wait;
     if (call(m_rightClick.file, "", false)) return;
     m_rightClick.inScript = true;
     m_rightClick.depth = 1;
+    m_rightClick.resumeMode = mode;
+    m_rightClick.resumeWait = std::move(wait);
     setMode(kRunning);
+}
+
+// Layer events and key handlers; true when one took effect.
+bool CSelvane::runEventHandlers() {
+    while (!m_pendingEvents.empty()) {
+        const CScriptBlock handler = std::move(m_pendingEvents.front());
+        m_pendingEvents.pop_front();
+        if (callHandler(handler) == 0) return true;
+    }
+    for (const auto& [key, handler] : m_keyHandlers) {
+        const bool pressed = handler.repeat ? m_input.isPush(key) : m_input.isDownEdge(key);
+        // Copied: the handler may replace the table's entry.
+        if (pressed && callHandler(CScriptBlock(handler.block)) == 0) return true;
+    }
+    return false;
+}
+
+void CSelvane::raiseEvent(CScriptBlock handler) {
+    // Events pile up only while the runner never waits; a few frames' worth
+    // is all a script could still want to see.
+    constexpr std::size_t kMaxPendingEvents = 256;
+    if (m_pendingEvents.size() < kMaxPendingEvents) m_pendingEvents.push_back(std::move(handler));
+}
+
+void CSelvane::checkScreenDirection() {
+    const int direction = m_subsystems.window->screenDirection();
+    if (direction == m_screenDirection) return;
+    m_variables.setInt("s.status.screendirectionprevious", m_screenDirection);
+    m_variables.setInt("s.status.screendirection", direction);
+    m_screenDirection = direction;
+    callHandler(m_screenDirectionHandler);
 }
 
 // The actions every wait answers; false when one of them changed the mode.
 bool CSelvane::handleWaitActions() {
     const int mode = m_mode;
+    if ((mode == kClickWait || mode == kStop) && runEventHandlers()) return false;
+    checkScreenDirection();
+    if (m_mode != mode) return false;
     if (m_rightClick.inScript) {
         if (m_keyConfig->isRoleTriggered(kRoleLeaveRightClick)) {
             while (m_rightClick.depth > 1) returnFromCall();
@@ -400,6 +532,14 @@ bool CSelvane::handleWaitActions() {
 }
 
 void CSelvane::updateWait() {
+    if (m_debugSkip) {
+        if (m_caret.file == m_debugSkip->file && m_caret.index >= m_debugSkip->index) {
+            endDebugSkip();
+        } else if (m_mode == kTimedWait) {
+            endWait();
+            return;
+        }
+    }
     if (!handleWaitActions()) return;
     auto& messages = *m_subsystems.messages;
     CCaret::Wait& wait = m_caret.wait;
@@ -447,14 +587,17 @@ void CSelvane::setMode(int mode) {
     if (m_mode == kLoading) return;
     m_previousMode = m_mode;
     m_mode = mode;
+    setTouchHold();
     switch (mode) {
     case kRunning:
         m_caret.clearWait();
         m_autoDeadline.reset();
+        if (m_previousMode == kClickWait) callLua(m_luaHandlers.clickWaitOut, "[Lua] onClickWaitOut %s: %s");
         break;
     case kClickWait:
     case kStop:
         m_autoDeadline.reset();
+        if (mode == kClickWait) callLua(m_luaHandlers.clickWaitIn, "[Lua] onClickWaitIn %s: %s");
         if (!isSkipping()) m_subsystems.saveData->clickWaitSave();
         break;
     case kHidden:
@@ -471,6 +614,9 @@ void CSelvane::leaveMode() {
     const int left = m_mode;
     m_mode = m_previousMode;
     m_previousMode = left;
+    setTouchHold();
+    for (CScriptBlock& block : m_modeChangeBlocks) m_caret.interrupts.push_back(std::move(block));
+    m_modeChangeBlocks.clear();
     if (left == kHidden) {
         m_subsystems.messages->setHidden(false);
         callHandler(m_globalHandlers[kHideOut]);
@@ -479,8 +625,14 @@ void CSelvane::leaveMode() {
     }
 }
 
+void CSelvane::setTouchHold() { m_subsystems.touch->setUseTouchHold(m_mode == kClickWait && m_autoModeAllowed); }
+
 int CSelvane::callHandler(const CScriptBlock& block) {
     if (isEmptyBlock(block)) return 1;
+    std::string error;
+    const bool handled = m_subsystems.lua->filterEvent(block.name(), block, error);
+    if (!error.empty()) log(1, "[Lua] EventFilter %s: %s", block.name(), error);
+    else if (handled) return 0;
     const std::string* handler = block.find("handler");
     if (!block.has("file") && !block.has("label") && !block.has("call")) {
         if (!handler) return 1;
@@ -506,7 +658,38 @@ int CSelvane::callHandler(const CScriptBlock& block) {
 
 // ---------------------------------------------------------------- status
 
-bool CSelvane::isSkipping() const { return m_skipEnabled && (m_commandSkip || m_controlSkip); }
+bool CSelvane::isSkipping() const { return (m_skipEnabled && (m_commandSkip || m_controlSkip)) || m_debugSkip; }
+
+// ---------------------------------------------------------------- debug fast-forward
+
+bool CSelvane::debugSkipTo(int index) {
+    const Scenario* scenario = findScenario(m_caret.file);
+    if (!scenario || index < 0 || std::size_t(index) >= scenario->blocks.size()) return true;
+    m_debugSkip = DebugSkipTarget{m_caret.file, index};
+    return false;
+}
+
+bool CSelvane::debugSkipToIndex(int index) { return debugSkipTo(index); }
+
+bool CSelvane::debugSkipToLine(int line) {
+    const Scenario* scenario = findScenario(m_caret.file);
+    if (!scenario) return true;
+    const auto& blocks = scenario->blocks;
+    const auto found = std::find_if(blocks.begin(), blocks.end(), [line](const CScriptBlock& b) { return b.line() == line; });
+    return found == blocks.end() || debugSkipTo(int(found - blocks.begin()));
+}
+
+bool CSelvane::debugSkipToLabel(std::string_view label) {
+    const Scenario* scenario = findScenario(m_caret.file);
+    if (!scenario) return true;
+    const auto found = scenario->labels.find(label);
+    return found == scenario->labels.end() || debugSkipTo(found->second);
+}
+
+void CSelvane::endDebugSkip() {
+    m_debugSkip.reset();
+    callLua(m_luaHandlers.debugSkipOut, "[Lua] luaOnDebugSkipOut %s: %s");
+}
 
 void CSelvane::setAutoMode(bool on, bool force) {
     if (on && !m_autoModeAllowed && !force) return;
@@ -610,9 +793,21 @@ std::string CSelvane::formatLine(const char* format, ...) {
 }
 
 void CSelvane::writeLog(std::string line) {
+    // A script's log filter may take the line; the filter's own failure is
+    // written without asking it again.
+    if (!m_inLogFilter) {
+        m_inLogFilter = true;
+        std::string error;
+        const bool consumed = m_subsystems.lua->filterLog(line, error);
+        if (!error.empty()) writeLog(formatLine("[Lua] LogFilter: %s", error.c_str()));
+        m_inLogFilter = false;
+        if (consumed && error.empty()) return;
+    }
     std::string out(2 * m_callStack.size(), ' ');
     out += m_encoding == TextEncoding::Utf8 ? std::move(line) : engineToUtf8(line, m_encoding);
     out += '\n';
+    // Mode 2 also hands the log to the debugger, once a frame.
+    if (m_debugMode == 2 && m_debugChannelLog.size() < kDebugChannelLimit) m_debugChannelLog += out;
     std::FILE* output = m_logOutput ? m_logOutput : stderr;
     std::fwrite(out.data(), 1, out.size(), output);
     std::fflush(output);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,13 +62,30 @@ public:
     using TagHandler = std::function<void(const CScriptBlock& block, bool replay)>;
 
     struct Subsystems {
-        std::shared_ptr<CFileFactory> files;  // null: the game-data factory
-        std::shared_ptr<IRunnerMessageLayers> messages;
-        std::shared_ptr<IRunnerSound> sound;
-        std::shared_ptr<IRunnerSaveData> saveData;
-        std::shared_ptr<IRunnerLua> lua;
-        std::shared_ptr<IRunnerDisplay> display;
-        std::shared_ptr<IRunnerWindow> window;
+        std::shared_ptr<CFileFactory> files{};  // null: the game-data factory
+        std::shared_ptr<IRunnerMessageLayers> messages{};
+        std::shared_ptr<IRunnerSound> sound{};
+        std::shared_ptr<IRunnerSaveData> saveData{};
+        std::shared_ptr<IRunnerLua> lua{};
+        std::shared_ptr<IRunnerDisplay> display{};
+        std::shared_ptr<IRunnerWindow> window{};
+        std::shared_ptr<IRunnerTouch> touch{};
+        std::shared_ptr<IRunnerVideo> video{};
+        std::shared_ptr<IRunnerHttp> http{};
+        std::shared_ptr<IRunnerDebugger> debugger{};
+    };
+
+    // The names of the Lua functions the engine calls at its events (a
+    // dotted path each, empty for none). A failing one is cleared.
+    struct LuaHandlers {
+        std::string enterFrame, clickWaitIn, clickWaitOut, save, load, inputEvent, debugSkipOut;
+    };
+
+    // A key handler of setonpush: fires on the first press, or also on the
+    // key's repeats.
+    struct KeyHandler {
+        CScriptBlock block;
+        bool repeat = false;
     };
 
     struct Scenario {
@@ -85,6 +103,8 @@ public:
     void update(std::uint32_t now) override;
     void reducedUpdate(std::uint32_t now) override;
     bool isExiting() const override { return m_mode == kExit; }
+    // Command or control skip while skipping is enabled, or a debug
+    // fast-forward.
     bool isSkipping() const override;
     void shutdown() override;
     bool queryWindowButton(WindowButton button) override;
@@ -129,6 +149,27 @@ public:
     void setControlSkip(bool on);
     void setAutoModeAllowed(bool allowed) { m_autoModeAllowed = allowed; }
 
+    // --- debug fast-forward ---
+    // Runs without waiting until the position reaches a block of the current
+    // file: by index, by the first block on a line, or by a label. True when
+    // there is no such block.
+    bool debugSkipToIndex(int index);
+    bool debugSkipToLine(int line);
+    bool debugSkipToLabel(std::string_view label);
+    bool isDebugSkipping() const { return m_debugSkip.has_value(); }
+
+    // --- events ---
+    // A layer event fired by the display: its handler block runs when the
+    // runner is at a click wait or a stop (queued until then).
+    void raiseEvent(CScriptBlock handler);
+    void setKeyHandler(int key, KeyHandler handler) { m_keyHandlers[key] = std::move(handler); }
+    void removeKeyHandler(int key) { m_keyHandlers.erase(key); }
+    // Runs before the next scenario block once the current mode is left
+    // (with leaveMode).
+    void queueForModeChange(CScriptBlock block) { m_modeChangeBlocks.push_back(std::move(block)); }
+    CScriptBlock& screenDirectionHandler() { return m_screenDirectionHandler; }
+    LuaHandlers& luaHandlers() { return m_luaHandlers; }
+
     // --- debug output ---
     // Written only when ini.DebugMode is non-zero and level <= ini.DebugLevel
     // (or at the forced level). Every %s argument is text in the engine
@@ -143,6 +184,7 @@ public:
     void setLogOutput(std::FILE* output) { m_logOutput = output; }
     void setForcedLogLevel(std::optional<int> level) { m_forcedLogLevel = level; }
     void setDebug(int mode, int level) { m_debugMode = mode; m_debugLevel = level; }
+    int debugMode() const { return m_debugMode; }
     // At most this many blocks per frame (0: no limit); the rest run in the
     // next frames. Lets fuzzing and tools run scripts that never wait.
     void setFrameBlockLimit(std::size_t limit) { m_frameBlockLimit = limit; }
@@ -184,6 +226,9 @@ private:
         bool requested = false;
         bool inScript = false;
         int depth = 0;
+        // The wait the script was called from, resumed when it returns.
+        int resumeMode = kRunning;
+        CCaret::Wait resumeWait;
     };
 
     void registerTags();
@@ -194,6 +239,15 @@ private:
     void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
     void updateWait();
     bool handleWaitActions();
+    bool runEventHandlers();
+    void checkScreenDirection();
+    void updateVideo();
+    void updateHttp();
+    void applyVolumes();
+    void endDebugSkip();
+    bool debugSkipTo(int index);
+    void callLua(std::string& name, const char* failureFormat);
+    void setTouchHold();
     void endWait();
     void enterRightClick();
     bool skipActions();
@@ -225,6 +279,18 @@ private:
     std::vector<std::string> m_macroFiles;
     RightClick m_rightClick;
     bool m_hideRequested = false;
+    std::deque<CScriptBlock> m_pendingEvents;
+    std::vector<CScriptBlock> m_modeChangeBlocks;
+    std::map<int, KeyHandler> m_keyHandlers;
+    CScriptBlock m_screenDirectionHandler;
+    int m_screenDirection = 0;
+    LuaHandlers m_luaHandlers;
+    struct DebugSkipTarget {
+        std::string file;
+        int index = 0;
+    };
+    std::optional<DebugSkipTarget> m_debugSkip;
+    std::string m_gainName;  // reused for the s.segain.<channel> lookups
 
     // Click avoidance: the avoid tag's picture and roles 15 and 16.
     class AvoidActions final : public IAvoidActions {
@@ -263,6 +329,8 @@ private:
     int m_debugLevel = 0;
     std::optional<int> m_forcedLogLevel;
     std::FILE* m_logOutput = nullptr;
+    std::string m_debugChannelLog;  // collected for the debugger in mode 2
+    bool m_inLogFilter = false;
     std::string m_executingFile;
     std::size_t m_frameBlockLimit = 0;
 };

@@ -165,6 +165,9 @@ void CSelvane::registerTags() {
     built["debug"] = [this](const CScriptBlock& block, bool) {
         if (block.has("mode")) m_debugMode = number(block, "mode");
         if (block.has("level")) m_debugLevel = number(block, "level");
+        if (m_debugMode == 2) m_subsystems.debugger->openChannel();
+        const int port = number(block, "server");
+        if (port >= 1024 && port <= 49151) m_subsystems.debugger->startServer(port, block.get("server_root"));
     };
     built["debugprint"] = [this](const CScriptBlock& block, bool) {
         log(number(block, "level"), "%s(%d): %s", m_executingFile, block.line(), block.get("data"));

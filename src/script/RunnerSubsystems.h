@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace selvane {
 
 class CMouseCursor;
+class CScriptBlock;
 
 // The runner drives subsystems that are built later (message layers, sound,
 // save data, Lua, the display tree, the window's desktop services). Each is
@@ -35,6 +37,11 @@ public:
     virtual void update(std::uint32_t /*now*/) {}
     // Thousandths, from s.bgmvol and s.sevol.
     virtual void setVolumes(int /*music*/, int /*effects*/) {}
+    // The named effect channels; each takes its gain from s.segain.<name>.
+    virtual const std::vector<std::string>& channelNames() {
+        static const std::vector<std::string> none;
+        return none;
+    }
     virtual void setChannelGain(std::string_view /*channel*/, int /*gain*/) {}
     virtual bool isChannelKnown(std::string_view /*channel*/) { return false; }
     virtual bool isChannelPlaying(std::string_view /*channel*/) { return false; }
@@ -65,6 +72,17 @@ public:
     // Runs a chunk of a scenario's lua block. True on failure, with the
     // message in `error`.
     virtual bool runChunk(std::string_view /*script*/, std::string& /*error*/) { return false; }
+    // Calls a function named by a dotted path, with the engine object as its
+    // only argument. True on failure, with the message in `error`.
+    virtual bool callFunction(std::string_view /*name*/, std::string& /*error*/) { return false; }
+    // The filters scripts may install. Each returns true when the script
+    // handled the tag, the event or the log line, so the engine skips it; a
+    // failing filter leaves `error` non-empty and the engine goes on.
+    virtual bool filterTag(const CScriptBlock& /*block*/, std::string& /*error*/) { return false; }
+    virtual bool filterEvent(std::string_view /*event*/, const CScriptBlock& /*block*/, std::string& /*error*/) {
+        return false;
+    }
+    virtual bool filterLog(std::string_view /*line*/, std::string& /*error*/) { return false; }
 };
 
 class IRunnerDisplay {
@@ -75,6 +93,8 @@ public:
     virtual void update(std::uint32_t /*now*/) {}
     virtual bool tweensComplete() { return true; }
     virtual bool isVideoPlaying(std::string_view /*layer*/) { return false; }
+    // The running screen transition, which a click or skipping finishes.
+    virtual void finishTransition() {}
     virtual void present() {}
     virtual void resize(int /*width*/, int /*height*/) {}
     // The desktop asked for the window's content again (power saving may
@@ -97,6 +117,50 @@ public:
     // The system cursor of the mouse tag and its auto-hiding (null: no
     // window, nothing to show or hide).
     virtual CMouseCursor* cursor() { return nullptr; }
+    // The screen's orientation: 0 landscape, 1 portrait, 2 landscape upside
+    // down, 3 portrait upside down.
+    virtual int screenDirection() { return 0; }
+};
+
+// The touch layer's touch-hold gesture is wanted only at a click wait that
+// auto mode could follow.
+class IRunnerTouch {
+public:
+    virtual ~IRunnerTouch() = default;
+    virtual void update(std::uint32_t /*now*/) {}
+    virtual void setUseTouchHold(bool /*on*/) {}
+};
+
+// The full-window video the runner waits for.
+class IRunnerVideo {
+public:
+    virtual ~IRunnerVideo() = default;
+    virtual bool isPlaying() { return false; }
+    // 0 cannot be skipped, 1 a click or skipping ends it, 2 the cancel action.
+    virtual int skipSetting() { return 1; }
+    virtual void stop() {}
+};
+
+// The scripts' HTTP request the runner waits for.
+class IRunnerHttp {
+public:
+    virtual ~IRunnerHttp() = default;
+    // Drops the running request (s.http.cancel was set).
+    virtual void cancel() {}
+    // True once the answer is complete or the request failed.
+    virtual bool isFinished() { return true; }
+};
+
+// The debugger link: a channel that receives the log in debug mode 2 and
+// the debug HTTP server.
+class IRunnerDebugger {
+public:
+    virtual ~IRunnerDebugger() = default;
+    virtual void openChannel() {}
+    virtual void sendLog(std::string_view /*text*/) {}
+    // True on failure.
+    virtual bool startServer(int /*port*/, std::string_view /*documentRoot*/) { return false; }
+    virtual void poll() {}
 };
 
 }  // namespace selvane

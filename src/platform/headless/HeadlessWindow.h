@@ -32,6 +32,10 @@ public:
     bool isMaximized() const override { return m_maximized; }
     bool isMinimized() const override { return m_minimized; }
 
+    int screenDirection() const override { return m_direction; }
+    // A rotated screen, for tests.
+    void setScreenDirection(int direction) { m_direction = direction; }
+
     void setCursorVisible(bool) override {}
     void warpMouse(int clientX, int clientY) override;
 
@@ -51,6 +55,7 @@ private:
     bool m_fullscreen = false;
     bool m_maximized = false;
     bool m_minimized = false;
+    int m_direction = 0;
 };
 
 }  // namespace selvane

@@ -141,6 +141,22 @@ bool CSdlWindow::isMinimized() const {
     return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+int CSdlWindow::screenDirection() const {
+    const int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    switch (SDL_GetDisplayOrientation(display < 0 ? 0 : display)) {
+    case SDL_ORIENTATION_LANDSCAPE: return 0;
+    case SDL_ORIENTATION_PORTRAIT: return 1;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return 2;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED: return 3;
+    default: break;
+    }
+    // Desktops that don't report an orientation: a screen taller than wide
+    // stands upright.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.h > bounds.w) return 1;
+    return 0;
+}
+
 void CSdlWindow::setCursorVisible(bool visible) {
     if (m_videoReady) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }

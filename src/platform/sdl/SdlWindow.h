@@ -39,6 +39,7 @@ public:
     bool isMaximized() const override;
     bool isMinimized() const override;
 
+    int screenDirection() const override;
     void setCursorVisible(bool visible) override;
     void warpMouse(int clientX, int clientY) override;
 
