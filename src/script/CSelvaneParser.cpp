@@ -377,7 +377,9 @@ void CSelvaneParser::directive(const std::string& name, const CScriptBlock::Attr
             m_lineEndTable.clear();
         } else if (mode && (*mode == "add" || *mode == "addsp")) {
             const std::string command = getString("command");
-            m_lineEndTable[getString("char")] += command.starts_with('@') ? std::string("@") : "[" + command + "]";
+            std::string& ending = m_lineEndTable[getString("char")];
+            if (command.starts_with('@')) ending += '@';
+            else ending.append("[").append(command).append("]");
         } else {
             addError(kBadScpsupportMode);
         }
@@ -423,7 +425,8 @@ void CSelvaneParser::setJumpTarget(int block, int target) {
 }
 
 void CSelvaneParser::addError(std::string_view utf8Message, std::string_view suffix, std::string_view tail) {
-    std::string error = "(" + std::to_string(line()) + "): " + engineMessage(utf8Message, encoding());
+    std::string error = "(";
+    error.append(std::to_string(line())).append("): ").append(engineMessage(utf8Message, encoding()));
     error.append(suffix);
     if (!tail.empty()) error += engineMessage(tail, encoding());
     m_errors.push_back(std::move(error));

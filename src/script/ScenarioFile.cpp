@@ -94,7 +94,7 @@ std::string dumpScenario(const CSelvaneParser& parser) {
         out += "block " + std::to_string(i) + " line " + std::to_string(blocks[i].line()) + " [" +
                escape(blocks[i].name()) + "]";
         for (const auto& [name, value] : blocks[i].attributes()) {
-            out += " " + escape(name) + "=\"" + escape(value) + "\"";
+            out.append(" ").append(escape(name)).append("=\"").append(escape(value)).append("\"");
         }
         out += "\n";
     }
