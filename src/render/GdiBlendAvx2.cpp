@@ -16,14 +16,13 @@ struct Avx2 {
     static Reg zero() { return _mm256_setzero_si256(); }
     static Reg set16(short v) { return _mm256_set1_epi16(v); }
     static Reg set32(int v) { return _mm256_set1_epi32(v); }
-    static Reg unpacklo8(Reg a, Reg b) { return _mm256_unpacklo_epi8(a, b); }
-    static Reg unpackhi8(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
-    static Reg packus16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
     static Reg mullo16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
     static Reg mulhi16(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
     static Reg srli16(Reg a, int n) { return _mm256_srli_epi16(a, n); }
     static Reg slli16(Reg a, int n) { return _mm256_slli_epi16(a, n); }
     static Reg add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+    static Reg addsu8(Reg a, Reg b) { return _mm256_adds_epu8(a, b); }
+    static Reg min16(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
     static Reg sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
     static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
     static Reg or_(Reg a, Reg b) { return _mm256_or_si256(a, b); }
@@ -43,9 +42,6 @@ struct Avx2 {
     static FReg addf(FReg a, FReg b) { return _mm256_add_ps(a, b); }
     static FReg divf(FReg a, FReg b) { return _mm256_div_ps(a, b); }
     static Reg ltf(FReg a, FReg b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OQ)); }
-    static Reg broadcastAlpha(Reg v) {
-        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    }
 };
 
 }  // namespace

@@ -12,14 +12,13 @@ struct Sse2 {
     static Reg zero() { return _mm_setzero_si128(); }
     static Reg set16(short v) { return _mm_set1_epi16(v); }
     static Reg set32(int v) { return _mm_set1_epi32(v); }
-    static Reg unpacklo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
-    static Reg unpackhi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
-    static Reg packus16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
     static Reg mullo16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
     static Reg mulhi16(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
     static Reg srli16(Reg a, int n) { return _mm_srli_epi16(a, n); }
     static Reg slli16(Reg a, int n) { return _mm_slli_epi16(a, n); }
     static Reg add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    static Reg addsu8(Reg a, Reg b) { return _mm_adds_epu8(a, b); }
+    static Reg min16(Reg a, Reg b) { return _mm_min_epi16(a, b); }
     static Reg sub16(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
     static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
     static Reg or_(Reg a, Reg b) { return _mm_or_si128(a, b); }
@@ -39,9 +38,6 @@ struct Sse2 {
     static FReg addf(FReg a, FReg b) { return _mm_add_ps(a, b); }
     static FReg divf(FReg a, FReg b) { return _mm_div_ps(a, b); }
     static Reg ltf(FReg a, FReg b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
-    static Reg broadcastAlpha(Reg v) {
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    }
 };
 
 }  // namespace

@@ -2,11 +2,10 @@
 // included by the SSE2 and the AVX2 translation units. Everything here has
 // internal linkage so that the two instruction sets never share a symbol.
 //
-// Pixels are widened to 16-bit lanes (B, G, R, A per pixel). Every product of
-// the formulas is at most 255 × 255 or 255 × ±255, so an unsigned product
-// shifted right by 8 is one low multiply, and a signed one is rebuilt from the
-// low and high halves of the 32-bit product; both give exactly the bits of
-// the reference's arithmetic shift.
+// Every formula is the reference's, step for step: integer steps in 16-bit
+// or 32-bit lanes where each product fits, float steps (on alpha targets)
+// as the same single-precision operations in the same order, so that the
+// results are the same bits.
 
 namespace {
 
@@ -14,85 +13,27 @@ template <class V>
 struct BlendVector {
     using R = typename V::Reg;
 
-    static R mulShr8(R a, R b) { return V::srli16(V::mullo16(a, b), 8); }
-    static R mulShr8Signed(R a, R b) {
-        return V::or_(V::slli16(V::mulhi16(a, b), 8), V::srli16(V::mullo16(a, b), 8));
-    }
-
-    // One half (16-bit lanes) of a register of pixels. The mode and the two
-    // scaling steps are template arguments so that the loop has no branches.
-    template <int Mode, bool UseAlpha, bool UseSourceAlpha>
-    static R half(R s, R d, R alpha, R v255) {
-        const R sa = V::broadcastAlpha(s);
-        if constexpr (Mode == selvane::gdi::BlendAdd || Mode == selvane::gdi::BlendScreen) {
-            R t = s;
-            if constexpr (UseAlpha) t = mulShr8(alpha, t);
-            if constexpr (UseSourceAlpha) t = mulShr8(sa, t);
-            if constexpr (Mode == selvane::gdi::BlendAdd) return V::add16(d, t);
-            else return V::sub16(V::add16(d, t), mulShr8(d, t));
-        } else if constexpr (Mode == selvane::gdi::BlendMultiply) {
-            R u = V::sub16(v255, s);
-            if constexpr (UseAlpha) u = mulShr8(alpha, u);
-            if constexpr (UseSourceAlpha) u = mulShr8(sa, u);
-            return mulShr8(d, V::sub16(v255, u));
-        } else {
-            R x = V::sub16(s, d);
-            if constexpr (UseAlpha) x = mulShr8Signed(alpha, x);
-            if constexpr (UseSourceAlpha) x = mulShr8Signed(sa, x);
-            return V::add16(d, x);
-        }
-    }
-
-    template <int Mode, bool UseAlpha, bool UseSourceAlpha>
-    static int loop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
-        using namespace selvane::gdi;
-        constexpr bool keyed = Mode == BlendColorKey;
+    // The opaque-target formulas. Pixels are split into their even bytes
+    // (B, R) and odd bytes (G, A) in 16-bit lanes, which costs a mask and a
+    // shift instead of unpacking and packing. Weights (layer alpha, source
+    // alpha) sit in the same lanes; the source alpha's weight for the alpha
+    // lane is 0.
+    //
+    // Normal: d + (w(s − d) >> 8) needs the floor of a signed product: with
+    // x = s − d (|x| ≤ 255) shifted left by 7 and the weight doubled, the
+    // high half of the 16 × 16 product is exactly (x·w·256) >> 16. A weight
+    // of 0 in the alpha lane keeps the target's alpha, and a source alpha of
+    // 0 gives d, which is what the reference's skip gives too. A colour-key
+    // layer uses the same formula without the source alpha.
+    template <bool UseAlpha, bool UseSourceAlpha, bool Keyed>
+    static int normalLoop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                          int count) {
         const bool skipUncovered = p.coverage && p.sourceFormat == 1;
         const R zero = V::zero();
-        const R alpha = V::set16(static_cast<short>(p.alpha));
-        const R v255 = V::set16(255);
+        const R evenBytes = V::set32(0x00FF00FF);
         const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
         const R colourBits = V::set32(0x00FFFFFF);
         const R key = V::set32(static_cast<int>(p.colorKey & 0x00FFFFFFu));
-        int i = 0;
-        for (; i + V::kPixels <= count; i += V::kPixels) {
-            const R s = V::load(source + i);
-            const R d = V::load(target + i);
-            R out;
-            if (keyed && !UseAlpha) {
-                out = s;
-            } else {
-                const R lo = half<Mode, UseAlpha, UseSourceAlpha>(V::unpacklo8(s, zero), V::unpacklo8(d, zero), alpha, v255);
-                const R hi = half<Mode, UseAlpha, UseSourceAlpha>(V::unpackhi8(s, zero), V::unpackhi8(d, zero), alpha, v255);
-                out = V::packus16(lo, hi);
-            }
-            out = V::or_(V::and_(out, colourBits), V::and_(d, alphaBits));
-            if (UseSourceAlpha || skipUncovered) {
-                const R clear = V::cmpeq32(V::and_(s, alphaBits), zero);
-                out = V::or_(V::and_(clear, d), V::andnot(clear, out));
-            }
-            if constexpr (keyed) {
-                const R hit = V::cmpeq32(V::and_(s, colourBits), key);
-                out = V::or_(V::and_(hit, d), V::andnot(hit, out));
-            }
-            V::store(target + i, out);
-        }
-        return i;
-    }
-
-    // The normal mode onto an opaque target, the bulk of every frame. Pixels
-    // are split into their even bytes (B, R) and odd bytes (G, A) in 16-bit
-    // lanes, which costs a mask and a shift instead of unpacking and packing.
-    // d + (w(s − d) >> 8) needs the floor of a signed product: with x = s − d
-    // (|x| ≤ 255) shifted left by 7 and the weight doubled, the high half of
-    // the 16 × 16 product is exactly (x·w·256) >> 16. The weight of the alpha
-    // lane is 0, so the target's alpha comes out unchanged. A source alpha of
-    // 0 gives d, which is what the reference's skip gives too.
-    template <bool UseAlpha, bool UseSourceAlpha>
-    static int normalLoop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
-                          int count) {
-        const R evenBytes = V::set32(0x00FF00FF);
-        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
         const int alpha2 = 2 * p.alpha;
         const R alphaEven = V::set32(alpha2 | (alpha2 << 16));
         const R alphaOdd = V::set32(alpha2);
@@ -104,33 +45,102 @@ struct BlendVector {
                 if (V::allZero(V::and_(s, alphaBits))) continue;
             }
             const R d = V::load(target + i);
-            const R dEven = V::and_(d, evenBytes), dOdd = V::srli16(d, 8);
-            R xEven = V::sub16(V::and_(s, evenBytes), dEven);
-            R xOdd = V::sub16(V::srli16(s, 8), dOdd);
-            if constexpr (UseAlpha) {
-                xEven = V::mulhi16(V::slli16(xEven, 7), alphaEven);
-                xOdd = V::mulhi16(V::slli16(xOdd, 7), alphaOdd);
+            R out;
+            if constexpr (!UseAlpha && !UseSourceAlpha) {
+                out = V::or_(V::and_(s, colourBits), V::and_(d, alphaBits));
+            } else {
+                const R dEven = V::and_(d, evenBytes), dOdd = V::srli16(d, 8);
+                R xEven = V::sub16(V::and_(s, evenBytes), dEven);
+                R xOdd = V::sub16(V::srli16(s, 8), dOdd);
+                if constexpr (UseAlpha) {
+                    xEven = V::mulhi16(V::slli16(xEven, 7), alphaEven);
+                    xOdd = V::mulhi16(V::slli16(xOdd, 7), alphaOdd);
+                }
+                if constexpr (UseSourceAlpha) {
+                    const R weight = V::slli32(V::srli32(s, 24), 1);
+                    xEven = V::mulhi16(V::slli16(xEven, 7), V::or_(weight, V::slli32(weight, 16)));
+                    xOdd = V::mulhi16(V::slli16(xOdd, 7), weight);
+                }
+                out = V::or_(V::add16(dEven, xEven), V::slli16(V::add16(dOdd, xOdd), 8));
             }
+            if (skipUncovered) out = select(V::cmpeq32(V::and_(s, alphaBits), zero), d, out);
+            if constexpr (Keyed) out = select(V::cmpeq32(V::and_(s, colourBits), key), d, out);
+            V::store(target + i, out);
+        }
+        return i;
+    }
+
+    // Add, multiply and screen: every product is unsigned (at most 255 × 255),
+    // so the layer and source alpha steps are a low multiply and a logical
+    // shift, with undoubled weights.
+    template <int Mode, bool UseAlpha, bool UseSourceAlpha>
+    static int modeLoop(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                        int count) {
+        using namespace selvane::gdi;
+        const bool skipUncovered = p.coverage && p.sourceFormat == 1;
+        // Add and screen give d for a clear source pixel by themselves;
+        // multiply would darken it, so it is left out explicitly.
+        const bool skipClear = skipUncovered || (UseSourceAlpha && Mode == BlendMultiply);
+        const R zero = V::zero();
+        const R evenBytes = V::set32(0x00FF00FF);
+        const R alphaBits = V::set32(static_cast<int>(0xFF000000u));
+        const R colourBits = V::set32(0x00FFFFFF);
+        const R v255 = V::set16(255);
+        const R alphaEven = V::set32(p.alpha | (p.alpha << 16));
+        const R alphaOdd = V::set32(p.alpha);
+        int i = 0;
+        for (; i + V::kPixels <= count; i += V::kPixels) {
+            const R s = V::load(source + i);
             if constexpr (UseSourceAlpha) {
-                const R weight = V::slli32(V::srli32(s, 24), 1);
-                xEven = V::mulhi16(V::slli16(xEven, 7), V::or_(weight, V::slli32(weight, 16)));
-                xOdd = V::mulhi16(V::slli16(xOdd, 7), weight);
+                if (V::allZero(V::and_(s, alphaBits))) continue;
             }
-            V::store(target + i, V::or_(V::add16(dEven, xEven), V::slli16(V::add16(dOdd, xOdd), 8)));
+            const R d = V::load(target + i);
+            const R weightOdd = V::srli32(s, 24);
+            const R weightEven = V::or_(weightOdd, V::slli32(weightOdd, 16));
+            auto scale = [&](R x, R alpha, R weight) {
+                if constexpr (UseAlpha) x = V::srli16(V::mullo16(x, alpha), 8);
+                if constexpr (UseSourceAlpha) x = V::srli16(V::mullo16(x, weight), 8);
+                return x;
+            };
+            const R sEven = V::and_(s, evenBytes), sOdd = V::srli16(s, 8);
+            R out;
+            if constexpr (Mode == BlendAdd) {
+                R t = s;
+                if constexpr (UseAlpha || UseSourceAlpha)
+                    t = V::or_(scale(sEven, alphaEven, weightEven), V::slli16(scale(sOdd, alphaOdd, weightOdd), 8));
+                out = V::addsu8(d, t);
+            } else {
+                const R dEven = V::and_(d, evenBytes), dOdd = V::srli16(d, 8);
+                R rEven, rOdd;
+                if constexpr (Mode == BlendScreen) {
+                    const R tEven = scale(sEven, alphaEven, weightEven), tOdd = scale(sOdd, alphaOdd, weightOdd);
+                    rEven = V::min16(V::sub16(V::add16(dEven, tEven), V::srli16(V::mullo16(dEven, tEven), 8)), v255);
+                    rOdd = V::min16(V::sub16(V::add16(dOdd, tOdd), V::srli16(V::mullo16(dOdd, tOdd), 8)), v255);
+                } else {
+                    const R uEven = scale(V::sub16(v255, sEven), alphaEven, weightEven);
+                    const R uOdd = scale(V::sub16(v255, sOdd), alphaOdd, weightOdd);
+                    rEven = V::srli16(V::mullo16(dEven, V::sub16(v255, uEven)), 8);
+                    rOdd = V::srli16(V::mullo16(dOdd, V::sub16(v255, uOdd)), 8);
+                }
+                out = V::or_(rEven, V::slli16(rOdd, 8));
+            }
+            out = V::or_(V::and_(out, colourBits), V::and_(d, alphaBits));
+            if (skipClear) out = select(V::cmpeq32(V::and_(s, alphaBits), zero), d, out);
+            V::store(target + i, out);
         }
         return i;
     }
 
     template <int Mode>
-    static int loopFor(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target, int count) {
+    static int modeLoopFor(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
+                           int count) {
         const bool useAlpha = p.alpha < 255;
-        const bool useSourceAlpha = p.sourceFormat == 2 && Mode != selvane::gdi::BlendColorKey;
-        if (useAlpha) {
-            return useSourceAlpha ? loop<Mode, true, true>(p, source, target, count)
-                                  : loop<Mode, true, false>(p, source, target, count);
+        if (p.sourceFormat == 2) {
+            return useAlpha ? modeLoop<Mode, true, true>(p, source, target, count)
+                            : modeLoop<Mode, false, true>(p, source, target, count);
         }
-        return useSourceAlpha ? loop<Mode, false, true>(p, source, target, count)
-                              : loop<Mode, false, false>(p, source, target, count);
+        return useAlpha ? modeLoop<Mode, true, false>(p, source, target, count)
+                        : modeLoop<Mode, false, false>(p, source, target, count);
     }
 
     static R select(R mask, R yes, R no) { return V::or_(V::and_(mask, yes), V::andnot(mask, no)); }
@@ -324,18 +334,22 @@ struct BlendVector {
                 const R clear = V::cmpeq32(V::and_(s, alphaBits), V::zero());
                 V::store(target + i, V::or_(V::and_(clear, V::load(target + i)), V::andnot(clear, s)));
             }
-        } else if (p.mode == BlendNormal && p.sourceFormat == 2) {
-            i = p.alpha < 255 ? normalLoop<true, true>(p, source, target, count)
-                              : normalLoop<false, true>(p, source, target, count);
-        } else if (p.mode == BlendNormal && !p.coverage) {
-            i = normalLoop<true, false>(p, source, target, count);
+        } else if (p.mode == BlendNormal) {
+            if (p.sourceFormat == 2) {
+                i = p.alpha < 255 ? normalLoop<true, true, false>(p, source, target, count)
+                                  : normalLoop<false, true, false>(p, source, target, count);
+            } else {
+                i = normalLoop<true, false, false>(p, source, target, count);
+            }
+        } else if (p.mode == BlendColorKey) {
+            i = p.alpha < 255 ? normalLoop<true, false, true>(p, source, target, count)
+                              : normalLoop<false, false, true>(p, source, target, count);
         } else {
             switch (p.mode) {
-            case BlendAdd: i = loopFor<BlendAdd>(p, source, target, count); break;
-            case BlendMultiply: i = loopFor<BlendMultiply>(p, source, target, count); break;
-            case BlendColorKey: i = loopFor<BlendColorKey>(p, source, target, count); break;
-            case BlendScreen: i = loopFor<BlendScreen>(p, source, target, count); break;
-            default: i = loopFor<BlendNormal>(p, source, target, count); break;
+            case BlendAdd: i = modeLoopFor<BlendAdd>(p, source, target, count); break;
+            case BlendMultiply: i = modeLoopFor<BlendMultiply>(p, source, target, count); break;
+            case BlendScreen: i = modeLoopFor<BlendScreen>(p, source, target, count); break;
+            default: break;  // unknown modes: the reference loop below
             }
         }
         for (; i < count; ++i) target[i] = blendPixel(p, source[i], target[i]);
