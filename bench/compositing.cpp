@@ -12,6 +12,7 @@
 #include "display/CSelvaneLayer.h"
 #include "render/CSurface.h"
 #include "render/GdiBlend.h"
+#include "render/GdiResample.h"
 
 namespace {
 
@@ -91,6 +92,69 @@ void BM_NormalRow(benchmark::State& state) {
     setBytes(state, width, height, 1);
 }
 BENCHMARK(BM_NormalRow)->Arg(0)->Arg(1)->Arg(2)->ArgName("scalar_sse2_avx2")->Unit(benchmark::kMillisecond);
+
+// One blend variant onto a straight-alpha target (an intermediate surface)
+// at layer alpha 128, the float-division formulas, for each mode.
+void BM_AlphaTargetRow(benchmark::State& state) {
+    const gdi::BlendRowFunction variants[] = {gdi::blendRowScalar, gdi::blendRowSse2, gdi::blendRowAvx2};
+    const int mode = static_cast<int>(state.range(0)), variant = static_cast<int>(state.range(1));
+    if (variant == 2 && !gdi::cpuHasAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const int width = 1920, height = 1080;
+    auto source = noise(width, height, 7), original = noise(width, height, 8), target = noise(width, height, 8);
+    const gdi::BlendParams params{mode, 2, 2, 128, 0};
+    for (auto _ : state) {
+        // Each pass starts from the same target, so every variant sees the
+        // same alphas.
+        state.PauseTiming();
+        std::memcpy(target->getLine(0), original->getLine(0), static_cast<std::size_t>(width) * height * 4);
+        state.ResumeTiming();
+        for (int y = 0; y < height; ++y)
+            variants[variant](params, reinterpret_cast<const std::uint32_t*>(source->getLine(y)),
+                              reinterpret_cast<std::uint32_t*>(target->getLine(y)), width);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, width, height, 1);
+}
+BENCHMARK(BM_AlphaTargetRow)
+    ->ArgsProduct({{gdi::BlendNormal, gdi::BlendAdd, gdi::BlendMultiply, gdi::BlendScreen}, {0, 1, 2}})
+    ->ArgNames({"mode", "scalar_sse2_avx2"})
+    ->Unit(benchmark::kMillisecond);
+
+// Resampling one full-screen image row by row, the reference loop against the
+// vector one: whole-pixel rows (a clipped or masked layer) and rows turned by
+// 5 degrees, each with and without a mask.
+void BM_Resample(benchmark::State& state) {
+    const bool turned = state.range(0) != 0, masked = state.range(1) != 0, vector = state.range(2) != 0;
+    const int width = 1920, height = 1080;
+    auto image = noise(width, height, 5);
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * height);
+    std::mt19937 rng(6);
+    for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
+    gdi::ResampleSource source;
+    source.pixels = image->getLine(0);
+    source.pitch = image->getPitch();
+    source.left = 0, source.top = 0, source.right = width - 1, source.bottom = height - 1;
+    source.bilinear = turned;
+    if (masked) source.mask = mask.data(), source.maskPitch = width;
+    const std::int64_t c = turned ? 65287 : 65536, s = turned ? 5712 : 0;  // cos and sin of 5 degrees
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    const auto row = vector ? gdi::resampleRow : gdi::resampleRowScalar;
+    for (auto _ : state) {
+        for (int y = 0; y < height; ++y) {
+            const std::int64_t u = -s * y + (turned ? 40 << 16 : 0), v = c * y;
+            row(source, u, v, c, s, out.data() + static_cast<std::size_t>(y) * width, width);
+        }
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, width, height, 1);
+}
+BENCHMARK(BM_Resample)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"turned", "masked", "vector"})
+    ->Unit(benchmark::kMillisecond);
 
 // One full-screen layer resampled every frame: rotated by a hair (its angle
 // alternates so that each draw prepares again) or scaled.

@@ -150,9 +150,9 @@ struct BlendVector {
     }
 
     // Straight-alpha targets, normal mode at full layer alpha: an opaque source
-    // is copied with alpha 255; a straight-alpha source's composite is computed in single precision exactly as the
-    // reference does it (separate multiplies and adds, IEEE division,
-    // truncation).
+    // is copied with alpha 255; a straight-alpha source's composite is
+    // computed in single precision exactly as the reference does it (separate
+    // multiplies and adds, IEEE division, truncation).
     static int alphaTargetNormal(const selvane::gdi::BlendParams& p, const std::uint32_t* source, std::uint32_t* target,
                                  int count) {
         using namespace selvane::gdi;

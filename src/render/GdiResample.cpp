@@ -66,8 +66,13 @@ std::uint32_t bilinearSse2(const std::uint8_t* top, const std::uint8_t* below, _
 
 // The bilinear mask value with the same weights, clamped to 255.
 int bilinearMaskSse2(const std::uint8_t* top, const std::uint8_t* below, __m128i w) {
-    const __m128i m = _mm_setr_epi16(below[1], below[0], top[1], top[0], 0, 0, 0, 0);
-    const __m128i products = _mm_srli_epi16(_mm_mullo_epi16(m, w), 8);
+    std::uint16_t upper, lower;
+    std::memcpy(&upper, top, 2);
+    std::memcpy(&lower, below, 2);
+    // Lanes (m00, m10, m01, m11) against the weights turned round to match.
+    const std::uint32_t bytes = upper | (static_cast<std::uint32_t>(lower) << 16);
+    const __m128i m = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), _mm_setzero_si128());
+    const __m128i products = _mm_srli_epi16(_mm_mullo_epi16(m, _mm_shufflelo_epi16(w, _MM_SHUFFLE(0, 1, 2, 3))), 8);
     __m128i sum = _mm_madd_epi16(products, _mm_set1_epi16(1));
     sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
     const int value = _mm_cvtsi128_si32(sum);
