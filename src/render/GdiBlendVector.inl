@@ -173,6 +173,13 @@ struct BlendVector {
         const auto half = V::setf(0.5f);
         for (; i + V::kPixels <= count; i += V::kPixels) {
             const R s = V::load(source + i);
+            // Clear pixels leave the target. Opaque ones come out as the
+            // source: the weights are exactly 1 and 0 and the scale exactly 1.
+            if (V::allZero(V::and_(s, alphaBits))) continue;
+            if (V::allZero(V::andnot(s, alphaBits))) {
+                V::store(target + i, s);
+                continue;
+            }
             const R d = V::load(target + i);
             const R sa = V::srli32(s, 24);
             const R da = V::srli32(d, 24);

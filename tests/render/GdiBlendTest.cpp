@@ -53,8 +53,8 @@ TEST(GdiBlendTest, ReferenceFormulasGiveTheKnownBytes) {
     }
 }
 
-// Random pixels, with the special alpha values, extreme channels and key
-// hits made common.
+// Random pixels, with the special alpha values, extreme channels, key hits
+// and runs of one alpha made common.
 std::vector<std::uint32_t> randomRow(std::mt19937& rng, int count, std::uint32_t key) {
     static const std::uint32_t kAlphas[] = {0, 1, 127, 128, 254, 255};
     std::vector<std::uint32_t> row(static_cast<std::size_t>(count));
@@ -67,6 +67,14 @@ std::vector<std::uint32_t> randomRow(std::mt19937& rng, int count, std::uint32_t
         default: break;
         }
         if (rng() % 2) p = (p & 0x00FFFFFF) | (kAlphas[rng() % 6] << 24);
+    }
+    // Runs of one alpha: whole registers of clear or opaque pixels may be
+    // skipped or copied.
+    if (count > 0 && rng() % 2) {
+        const int start = static_cast<int>(rng() % static_cast<std::uint32_t>(count));
+        const int end = std::min(count, start + 1 + static_cast<int>(rng() % 20));
+        const std::uint32_t alpha = kAlphas[rng() % 6] << 24;
+        for (int i = start; i < end; ++i) row[static_cast<std::size_t>(i)] = (row[static_cast<std::size_t>(i)] & 0x00FFFFFF) | alpha;
     }
     return row;
 }
