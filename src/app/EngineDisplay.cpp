@@ -61,7 +61,7 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
     display.layers->registerTags([&engine, current](std::string_view name, CLayerDisplay::TagHandler handler) {
         engine.registerTag(std::string(name), [current, handler](const CScriptBlock& block, bool replay) {
             current->block = &block;
-            handler(block.attributes(), replay);
+            handler(LayerAttributes(block.attributes().begin(), block.attributes().end()), replay);
             current->block = nullptr;
         });
     });

@@ -70,9 +70,7 @@ void CScriptParser::advanceCharacter() {
     m_state.position += characterLengthHere();
 }
 
-int CScriptParser::commentHere() const {
-    const unsigned char c = current();
-    if (!m_commentStarts[c]) return 0;
+int CScriptParser::commentStartingHere() const {
     const std::string_view here = rest();
     for (const std::string& start : m_lineComments) {
         if (here.starts_with(start)) return 1;

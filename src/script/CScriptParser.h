@@ -87,7 +87,7 @@ protected:
     // first (everything up to the end was appended).
     bool readRawUntil(std::string& out, std::string_view terminator);
     // 1 for a line comment, 2 for a block comment starting here, else 0.
-    int commentHere() const;
+    int commentHere() const { return m_commentStarts[current()] ? commentStartingHere() : 0; }
 
     // Characters a run of plain text can copy without looking closer: single
     // bytes that are not tags, escapes, comment starts, blanks or newlines.
@@ -95,6 +95,8 @@ protected:
 
 private:
     void updatePlainText();
+    // commentHere() where a comment may start.
+    int commentStartingHere() const;
     void skipComment(int kind);
 
     TextEncoding m_encoding;

@@ -63,12 +63,35 @@ public:
         return true;
     }
 
+    std::size_t remaining() const { return m_bytes.size() - m_position; }
+
 private:
     std::string_view m_bytes;
     std::size_t m_position;
 };
 
 }  // namespace
+
+CSelvaneParser::Structure CSelvaneParser::structureOf(std::string_view name) {
+    // Most tags are none of these; the length and first byte settle that
+    // before any comparison of the whole name.
+    if (name.size() < 2 || name.size() > 6) return Structure::None;
+    switch (name[0]) {
+    case 'i':
+        return name == "if" ? Structure::If : Structure::None;
+    case 'e':
+        if (name == "elseif") return Structure::Elseif;
+        return name == "else" ? Structure::Else : Structure::None;
+    case 'l':
+        if (name == "loop") return Structure::Loop;
+        return name == "lua" ? Structure::Lua : Structure::None;
+    case '/':
+        if (name == "/if") return Structure::EndIf;
+        return name == "/loop" ? Structure::EndLoop : Structure::None;
+    default:
+        return Structure::None;
+    }
+}
 
 CSelvaneParser::CSelvaneParser(std::shared_ptr<const CIni> tagIni, TextEncoding encoding)
     : CScriptParser(encoding), m_tagIni(std::move(tagIni)) {
@@ -113,8 +136,11 @@ void CSelvaneParser::parseText(std::string_view text) {
 void CSelvaneParser::parseInserted(std::string_view text) {
     if (m_inserting || text.empty()) return;
     m_inserting = true;
+    // The insertion is parsed from a copy: a directive inside it may rewrite
+    // or clear the setting the text came from while it is being read.
+    const std::string copy(text);
     const State saved = state();
-    setText(text);
+    setText(copy);
     setLine(saved.line);
     run();
     restoreState(saved);
@@ -159,7 +185,8 @@ void CSelvaneParser::bracketTag() {
     skip(true, false);
     std::string name;
     readUntil(name, kTagNameStops, true);
-    CScriptBlock::Attributes attributes;
+    CScriptBlock::Attributes& attributes = m_tagAttributes;
+    attributes.clear();
     int positional = 0;
     std::string word;
     while (true) {
@@ -167,7 +194,13 @@ void CSelvaneParser::bracketTag() {
         if (atEnd()) return;  // a tag cut off by the end of the text is dropped
         if (current() == static_cast<unsigned char>(bracketClose())) {
             advanceBytes(1);
-            finishTag(std::move(name), std::move(attributes));
+            // Tags that get one more attribute (a jump index or the script)
+            // get room for it now.
+            const Structure structure = structureOf(name);
+            const bool grows = structure == Structure::If || structure == Structure::Elseif ||
+                               structure == Structure::Loop || structure == Structure::Lua;
+            CScriptBlock::Attributes taken = attributes.extract(m_attributePool, grows ? 1 : 0);
+            finishTag(std::move(name), std::move(taken));
             return;
         }
         word.clear();
@@ -185,14 +218,14 @@ void CSelvaneParser::bracketTag() {
             } else {
                 readUntil(value, kTagNameStops, true);
             }
-            attributes.insert_or_assign(word, std::move(value));
+            attributes.set(word, std::move(value));
         } else if (position() == before) {
             // Nothing could be read here (an escape at the very end); stepping
             // on keeps the loop finite whatever the text holds.
             if (atEnd()) return;
             advanceCharacter();
         } else {
-            attributes.insert_or_assign(std::to_string(positional++), word);
+            attributes.set(std::to_string(positional++), word);
         }
     }
 }
@@ -236,7 +269,7 @@ void CSelvaneParser::lineTag() {
                 addError(kNoLineTagSetting);
                 return;
             }
-            attributes.insert_or_assign(*attributeName, std::move(values[i]));
+            attributes.set(*attributeName, std::move(values[i]));
         }
     }
     finishTag(std::move(name), std::move(attributes));
@@ -291,14 +324,21 @@ void CSelvaneParser::textRun(bool lineStart) {
         advanceBytes(end - start);
     }
     if (text.empty()) return;
-    std::string last = text.substr(lastCharacter);
+    const bool lineEnd = current() == '\n';
+    // What a text line ending in a given character gets inserted after it
+    // (else what any line gets), looked up while the text is still here.
+    const std::string* ending = nullptr;
+    if (lineEnd && !m_lineEndTable.empty()) {
+        auto entry = m_lineEndTable.find(std::string_view(text).substr(lastCharacter));
+        if (entry == m_lineEndTable.end()) entry = m_lineEndTable.find(std::string_view());
+        if (entry != m_lineEndTable.end()) ending = &entry->second;
+    }
     CScriptBlock::Attributes attributes;
-    attributes.emplace("data", std::move(text));
+    attributes.reserve(1, m_attributePool);
+    attributes.set("data", std::move(text));
     addBlock("print", std::move(attributes));
-    if (current() != '\n') return;
-    auto entry = m_lineEndTable.find(last);
-    if (entry == m_lineEndTable.end()) entry = m_lineEndTable.find(std::string_view());
-    if (entry != m_lineEndTable.end()) parseInserted(entry->second);
+    if (!lineEnd) return;
+    if (ending) parseInserted(*ending);
     parseInserted(m_lineEndInsertion);
 }
 
@@ -308,53 +348,64 @@ void CSelvaneParser::finishTag(std::string name, CScriptBlock::Attributes attrib
         return;
     }
     const int next = static_cast<int>(m_blocks.size());
-    if (name == "if") {
+    switch (structureOf(name)) {
+    case Structure::If:
         m_ifStack.push_back(OpenIf{next, {}});
         addBlock(std::move(name), std::move(attributes));
-    } else if (name == "elseif") {
+        break;
+    case Structure::Elseif: {
         if (m_ifStack.empty()) return addError(kElseifWithoutIf);
         OpenIf& open = m_ifStack.back();
         if (open.last < 0) return addError(kElseifAfterElse);
         open.pendingJumps.push_back(addJump(0));
         setJumpTarget(open.last, next + 1);
         open.last = addBlock(std::move(name), std::move(attributes));
-    } else if (name == "else") {
+        break;
+    }
+    case Structure::Else: {
         if (m_ifStack.empty()) return addError(kElseWithoutIf);
         OpenIf& open = m_ifStack.back();
         if (open.last < 0) return addError(kElseAfterElse);
         open.pendingJumps.push_back(addJump(0));
         setJumpTarget(open.last, next + 1);
         open.last = -1;
-    } else if (name == "/if") {
+        break;
+    }
+    case Structure::EndIf: {
         if (m_ifStack.empty()) return addError(kEndIfWithoutIf);
         const OpenIf& open = m_ifStack.back();
         if (open.last >= 0) setJumpTarget(open.last, next);
         for (int jump : open.pendingJumps) setJumpTarget(jump, next);
         m_ifStack.pop_back();
-    } else if (name == "loop") {
+        break;
+    }
+    case Structure::Loop:
         m_loopStack.push_back(next);
         addBlock(std::move(name), std::move(attributes));
-    } else if (name == "/loop") {
+        break;
+    case Structure::EndLoop: {
         if (m_loopStack.empty()) return addError(kEndLoopWithoutLoop);
         const int loop = m_loopStack.back();
         m_loopStack.pop_back();
         setJumpTarget(addJump(0), loop);
         setJumpTarget(loop, next + 1);
-    } else if (name == "lua") {
+        break;
+    }
+    case Structure::Lua: {
         std::string script;
         if (!readRawUntil(script, "[/lua]")) addError(kLuaWithoutEnd);
-        attributes.insert_or_assign("script", std::move(script));
+        attributes.set("script", std::move(script));
         addBlock(std::move(name), std::move(attributes));
-    } else {
+        break;
+    }
+    case Structure::None:
         addBlock(std::move(name), std::move(attributes));
+        break;
     }
 }
 
 void CSelvaneParser::directive(const std::string& name, const CScriptBlock::Attributes& attributes) {
-    auto get = [&attributes](std::string_view key) -> const std::string* {
-        const auto found = attributes.find(key);
-        return found == attributes.end() ? nullptr : &found->second;
-    };
+    auto get = [&attributes](std::string_view key) { return attributes.find(key); };
     auto getString = [&get](std::string_view key) {
         const std::string* value = get(key);
         return value ? *value : std::string();
@@ -412,12 +463,16 @@ void CSelvaneParser::closeOpenStructures() {
 }
 
 int CSelvaneParser::addBlock(std::string name, CScriptBlock::Attributes attributes, int line) {
+    attributes.reserve(0, m_attributePool);  // a place for the name
     m_blocks.emplace_back(std::move(name), std::move(attributes), line < 0 ? this->line() : line);
     return static_cast<int>(m_blocks.size()) - 1;
 }
 
 int CSelvaneParser::addJump(int line) {
-    return addBlock(std::string(kJumpTagName), {}, line);
+    // Room for the index its target will set.
+    CScriptBlock::Attributes attributes;
+    attributes.reserve(1, m_attributePool);
+    return addBlock(std::string(kJumpTagName), std::move(attributes), line);
 }
 
 void CSelvaneParser::setJumpTarget(int block, int target) {
@@ -460,12 +515,14 @@ void CSelvaneParser::readCompiled(std::string_view content) {
             break;
         }
         CScriptBlock::Attributes attributes;
+        // A pair takes at least ten bytes, which bounds what a damaged count
+        // can make us reserve; past a typical tag's worth the storage grows.
+        attributes.reserve(std::min<std::size_t>({attributeCount, reader.remaining() / 10, 16}), m_attributePool);
         for (std::uint32_t i = 0; complete && i < attributeCount; ++i) {
             std::string_view key;
             std::string_view value;
             complete = reader.string(key) && reader.string(value);
-            // Written in name order, so the end is the right place to insert.
-            if (complete) attributes.insert_or_assign(attributes.end(), std::string(key), std::string(value));
+            if (complete) attributes.set(key, std::string(value));
         }
         if (!complete) break;
         m_blocks.emplace_back(std::string(name), std::move(attributes), static_cast<std::int32_t>(line));

@@ -41,6 +41,10 @@ public:
     static bool isCompiled(std::string_view content);
 
 private:
+    // The tags that open, divide and close branches and loops, and [lua].
+    enum class Structure { None, If, Elseif, Else, EndIf, Loop, EndLoop, Lua };
+    static Structure structureOf(std::string_view name);
+
     struct OpenIf {
         int last = 0;  // the last if/elseif block, -1 after else
         std::vector<int> pendingJumps;
@@ -74,7 +78,9 @@ private:
     std::vector<OpenIf> m_ifStack;
     std::vector<int> m_loopStack;
     bool m_inserting = false;
-    std::string m_textBuffer;
+    // The attributes of the bracket tag being read, reused from tag to tag.
+    CScriptBlock::Attributes m_tagAttributes;
+    CScriptBlock::Attributes::Pool m_attributePool;
 };
 
 // The names of the compiled jump attributes. They begin with a vertical tab so

@@ -197,5 +197,15 @@ TEST(ShiftJis, AByteOrderMarkIsTextInShiftJisGames) {
               "block 0 line 1 [print] data=\"\xEF\xBB\xBF\"\nblock 1 line 1 [r]\n");
 }
 
+TEST(Insertions, ADirectiveInsideAnInsertionMayReplaceItsSource) {
+    // The inserted text empties the table it came from, and then replaces the
+    // line-end text it is itself being read from; both go on being read whole.
+    EXPECT_EQ(dump("[&scpsupport mode=add char=x command=\"&scpsupport mode=init][r\"]\n1x\n2x\n"),
+              "block 0 line 2 [print] data=\"1x\"\nblock 1 line 2 [r]\nblock 2 line 3 [print] data=\"2x\"\n");
+    EXPECT_EQ(dump("[&autoinsert target=lineend command=\"[&autoinsert target=lineend command=@][l]\"]\n1\n2\n"),
+              "block 0 line 2 [print] data=\"1\"\nblock 1 line 2 [l]\nblock 2 line 3 [print] data=\"2\"\n"
+              "block 3 line 3 [@]\n");
+}
+
 }  // namespace
 }  // namespace selvane
