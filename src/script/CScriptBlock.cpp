@@ -12,10 +12,13 @@ namespace selvane {
 
 // ---------------------------------------------------------------- attributes
 
+// While a pool carves from a slab the count holds kCarving less what was
+// carved; the pool adds the carved storages when it moves on, so carving
+// costs no atomic operation and the count reaches zero only once the pool
+// has let go and the last storage has gone.
 struct CScriptAttributes::Slab {
-    // One for every storage carved from the slab, one for the pool while it
-    // still carves from it.
-    std::atomic<std::size_t> references{1};
+    static constexpr std::int64_t kCarving = std::int64_t{1} << 40;
+    std::atomic<std::int64_t> references{kCarving};
 };
 
 namespace {
@@ -75,16 +78,19 @@ void freeSlab(void* slab) {
 
 }  // namespace
 
-void CScriptAttributes::dropSlab(Slab* slab) {
-    if (slab->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void CScriptAttributes::dropSlab(Slab* slab, std::int64_t references) {
+    if (slab->references.fetch_sub(references, std::memory_order_acq_rel) == references) {
         slab->~Slab();
         freeSlab(slab);
     }
 }
 
-CScriptAttributes::Pool::~Pool() {
-    if (m_slab) dropSlab(m_slab);
+void CScriptAttributes::Pool::moveOn() {
+    if (m_slab) dropSlab(m_slab, Slab::kCarving - m_carved);
+    m_slab = nullptr;
 }
+
+CScriptAttributes::Pool::~Pool() { moveOn(); }
 
 void* CScriptAttributes::Pool::allocate(std::size_t bytes, Slab*& slab) {
     bytes = (bytes + alignof(Header) - 1) / alignof(Header) * alignof(Header);
@@ -93,13 +99,15 @@ void* CScriptAttributes::Pool::allocate(std::size_t bytes, Slab*& slab) {
         return ::operator new(bytes);
     }
     if (!m_slab || kSlabBytes - m_used < bytes) {
-        if (m_slab) dropSlab(m_slab);
+        moveOn();
+        static_assert(sizeof(Slab) <= kSlabStart);
         m_slab = new (newSlab()) Slab;
         m_used = kSlabStart;
+        m_carved = 0;
     }
     void* place = reinterpret_cast<unsigned char*>(m_slab) + m_used;
     m_used += bytes;
-    m_slab->references.fetch_add(1, std::memory_order_relaxed);
+    ++m_carved;
     slab = m_slab;
     return place;
 }

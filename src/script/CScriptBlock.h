@@ -49,9 +49,12 @@ public:
     private:
         friend class CScriptAttributes;
         void* allocate(std::size_t bytes, Slab*& slab);
+        // Lets go of the slab being carved.
+        void moveOn();
 
         Slab* m_slab = nullptr;
         std::size_t m_used = 0;
+        std::int64_t m_carved = 0;
     };
 
     CScriptAttributes() = default;
@@ -118,7 +121,8 @@ private:
     value_type& insertAt(std::size_t index, std::string_view name, std::string value);
     // Gives up the storage and every pair in it.
     void release();
-    static void dropSlab(Slab* slab);
+    // Takes `references` off the slab's count and frees it at zero.
+    static void dropSlab(Slab* slab, std::int64_t references = 1);
     // True when the storage holds a block's name or source name, which must
     // stay with the block when the pairs move elsewhere.
     bool holdsBlockFields() const { return m_storage && (!m_storage->name.empty() || m_storage->sourceName); }
