@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "save/CSerializer.h"
@@ -223,7 +224,8 @@ CScriptAttributes::value_type& CScriptAttributes::insertAt(std::size_t index, st
     if (count == (m_storage ? m_storage->capacity : 0)) grow(std::max<std::size_t>(count + 1, count * 2));
     value_type* first = items();
     if (index == count) {
-        new (first + count) value_type(std::string(name), std::move(value));
+        new (first + count) value_type(std::piecewise_construct, std::forward_as_tuple(name),
+                                       std::forward_as_tuple(std::move(value)));
     } else {
         new (first + count) value_type(std::move(first[count - 1]));
         std::move_backward(first + index, first + count - 1, first + count);
