@@ -15,6 +15,13 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 Pairs pairs(const CScriptAttributes& attributes) { return Pairs(attributes.begin(), attributes.end()); }
 
+// "n" and the number (appended: GCC 12 takes "n" + string for an overlap).
+std::string numbered(int number) {
+    std::string name = "n";
+    name += std::to_string(number);
+    return name;
+}
+
 TEST(ScriptAttributes, StayInByteOrderOfNamesThroughEveryChange) {
     CScriptAttributes attributes;
     attributes.set("b", "1");
@@ -31,10 +38,10 @@ TEST(ScriptAttributes, StayInByteOrderOfNamesThroughEveryChange) {
     EXPECT_EQ(attributes.find("c"), nullptr);
 
     // Many names added against their order keep it too, through every growth.
-    for (int i = 99; i >= 0; --i) attributes.set("n" + std::to_string(100 + i), std::to_string(i));
+    for (int i = 99; i >= 0; --i) attributes.set(numbered(100 + i), std::to_string(i));
     ASSERT_EQ(attributes.size(), 104u);
     for (int i = 0; i < 100; ++i) {
-        const std::string* value = attributes.find("n" + std::to_string(100 + i));
+        const std::string* value = attributes.find(numbered(100 + i));
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(*value, std::to_string(i));
     }
@@ -54,7 +61,7 @@ TEST(ScriptAttributes, ListConstructionSortsAndKeepsTheFirstOfEqualNames) {
 TEST(ScriptBlock, NameAndSourceStayWithTheBlockWhateverHappensToItsAttributes) {
     CScriptBlock block("jump", {{"file", "a"}}, 3);
     block.setSourceName("macro.svt");
-    for (int i = 0; i < 40; ++i) block.set("n" + std::to_string(i), "v");
+    for (int i = 0; i < 40; ++i) block.set(numbered(i), "v");
 
     CScriptAttributes taken = std::move(block.attributes());
     EXPECT_EQ(taken.size(), 41u);
