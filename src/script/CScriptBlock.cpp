@@ -13,10 +13,11 @@ namespace selvane {
 
 // ---------------------------------------------------------------- attributes
 
-// While a pool carves from a slab the count holds kCarving less what was
-// carved; the pool adds the carved storages when it moves on, so carving
-// costs no atomic operation and the count reaches zero only once the pool
-// has let go and the last storage has gone.
+// The count starts at kCarving and every storage given back takes one off;
+// when the pool moves on it takes off kCarving less the storages it carved,
+// which leaves the number still alive. Carving thus costs no atomic
+// operation, and the count reaches zero only once the pool has let go and
+// the last storage has gone.
 struct CScriptAttributes::Slab {
     static constexpr std::int64_t kCarving = std::int64_t{1} << 40;
     std::atomic<std::int64_t> references{kCarving};
