@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/config/CommandLine.h"
+#include "config/CommandLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)selvane::parseCommandLine(std::string_view(reinterpret_cast<const char*>(data), size));

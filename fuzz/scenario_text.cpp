@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 #include "script/CSelvaneParser.h"
 #include "script/ScenarioFile.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "input/CInputBase.h"
 #include "input/CScriptedInput.h"
 #include "platform/MessageBox.h"

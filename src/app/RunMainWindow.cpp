@@ -8,7 +8,7 @@
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
 #include "app/StartupErrors.h"
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "platform/IClock.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "files/File.h"
 #include "files/CharacterSet.h"
 #include "files/MainPackPath.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "display/CGdiRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"

@@ -1,6 +1,6 @@
 #include "input/CAvoidState.h"
 
-#include "app/config/Numbers.h"
+#include "config/Numbers.h"
 #include "input/CKeyConfig.h"
 
 namespace selvane {

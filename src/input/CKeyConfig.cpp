@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/config/Numbers.h"
+#include "config/Numbers.h"
 
 namespace selvane {
 

@@ -1,6 +1,6 @@
 #include "input/CMouseCursor.h"
 
-#include "app/config/Numbers.h"
+#include "config/Numbers.h"
 #include "input/CInputBase.h"
 
 namespace selvane {

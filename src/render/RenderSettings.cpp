@@ -1,6 +1,6 @@
 #include "render/RenderSettings.h"
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "render/RendererChoice.h"
 
 #include <algorithm>

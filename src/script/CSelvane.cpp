@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <utility>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "files/CSelvanePackFile.h"
 #include "files/CharacterSet.h"
 #include "input/CMouseCursor.h"

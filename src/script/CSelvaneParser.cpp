@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/config/Numbers.h"
+#include "config/Numbers.h"
 #include "script/EngineMessage.h"
 
 namespace selvane {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 #include "script/CScriptBlock.h"
 #include "script/CScriptParser.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "files/CharacterSet.h"
 #include "font/InstalledFonts.h"
 #include "script/Explode.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 #include "files/FileFactory.h"
 #include "script/CSelvaneParser.h"
 

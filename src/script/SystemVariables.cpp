@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "platform/SpecialFolders.h"
 
 namespace selvane {

@@ -6,7 +6,7 @@
 
 #include "app/CMainWindow.h"
 #include "script/CSelvane.h"
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "input/CScriptedInput.h"
 #include "input/CSelvaneInput.h"
 #include "platform/TerminationSignal.h"

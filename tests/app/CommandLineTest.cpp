@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/RuntimeOptions.h"
-#include "app/config/CommandLine.h"
-#include "app/config/Numbers.h"
+#include "config/CommandLine.h"
+#include "config/Numbers.h"
 
 namespace selvane {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "app/Process.h"
 #include "app/RunMainWindow.h"
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "files/CPackFile.h"
 #include "files/MainPackPath.h"
 #include "files/NativePath.h"

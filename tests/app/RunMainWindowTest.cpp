@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/RunMainWindow.h"
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "support/TempDir.h"
 
 namespace selvane {

@@ -10,7 +10,7 @@
 #include "app/Process.h"
 #include "app/SaveFolder.h"
 #include "app/StartupErrors.h"
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "files/CPackFile.h"
 #include "files/MainPackPath.h"
 #include "files/PackWriter.h"

@@ -4,7 +4,7 @@
 #include "render/ImageLimits.h"
 #include "render/RenderSettings.h"
 #include "render/RendererChoice.h"
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 #include "script/CSelvaneParser.h"
 #include "script/ScenarioFile.h"
 

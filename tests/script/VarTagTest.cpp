@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "script/CVarTag.h"
 #include "ScopedTimeZone.h"
 

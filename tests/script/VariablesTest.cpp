@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 #include "script/CSelvaneVariables.h"
 #include "script/SystemVariables.h"
 #include "script/WindowsNumbers.h"

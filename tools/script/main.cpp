@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 #include "files/CPackFile.h"
 #include "files/CSelvanePackFile.h"
 #include "files/CharacterSet.h"

@@ -1,6 +1,6 @@
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 
-#include "app/config/Numbers.h"
+#include "config/Numbers.h"
 
 namespace selvane {
 

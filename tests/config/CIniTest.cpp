@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 
 namespace selvane {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/config/CDynamicVariables.h"
-#include "app/config/SystemIni.h"
+#include "config/CDynamicVariables.h"
+#include "config/SystemIni.h"
 
 namespace selvane {
 namespace {

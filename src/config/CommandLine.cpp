@@ -1,4 +1,4 @@
-#include "app/config/CommandLine.h"
+#include "config/CommandLine.h"
 
 namespace selvane {
 

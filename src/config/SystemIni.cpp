@@ -1,7 +1,7 @@
-#include "app/config/SystemIni.h"
+#include "config/SystemIni.h"
 
-#include "app/config/CDynamicVariables.h"
-#include "app/config/Numbers.h"
+#include "config/CDynamicVariables.h"
+#include "config/Numbers.h"
 #include "files/CharacterSet.h"
 
 namespace selvane {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/config/CIni.h"
+#include "config/CIni.h"
 
 namespace selvane {
 

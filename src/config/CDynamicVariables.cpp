@@ -1,4 +1,4 @@
-#include "app/config/CDynamicVariables.h"
+#include "config/CDynamicVariables.h"
 
 #include <memory>
 #include <mutex>

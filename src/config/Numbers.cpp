@@ -1,4 +1,4 @@
-#include "app/config/Numbers.h"
+#include "config/Numbers.h"
 
 #include <climits>
 #include <cstdint>
