@@ -152,6 +152,7 @@ int runMainWindow(const RuntimeOptions& options) {
     };
     if (window.create(kCentredPosition, kCentredPosition, width, height, "", configuredStyle(), makeEngine)) {
         switch (window.getCreateFailure()) {
+        case CMainWindow::CreateFailure::NoDisplay: reportStartupError(kNoDisplay); break;
         case CMainWindow::CreateFailure::Boot: reportStartupError(bootDiagnosticText()); break;
         case CMainWindow::CreateFailure::DesktopTooSmall: break;  // already told in its own box
         default: reportStartupError(kWindowCreationFailed); break;
