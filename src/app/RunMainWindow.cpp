@@ -11,6 +11,7 @@
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
+#include "net/CSelvaneHttp.h"
 #include "platform/IClock.h"
 #include "platform/TerminationSignal.h"
 #include "script/CSelvane.h"
@@ -143,10 +144,13 @@ int runMainWindow(const RuntimeOptions& options) {
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        auto http = std::make_shared<CSelvaneHttp>();
+        subsystems.http = http;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
+        http->attach(*engine);
         runner = engine.get();
         return engine;
     };

@@ -194,6 +194,8 @@ public:
     int previousMode() const { return m_previousMode; }
     std::uint32_t now() const { return m_now; }
     CSelvaneVariables& variables() { return m_variables; }
+    // Game files (loose or in pack archives) as the engine's tags open them.
+    CFileFactory& files() { return *m_subsystems.files; }
     CSelvaneInput& input() { return m_input; }
     CKeyConfig& keyConfig() { return *m_keyConfig; }
     CCaret& caret() { return m_caret; }

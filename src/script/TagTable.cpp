@@ -43,7 +43,7 @@ constexpr std::string_view kUnbuiltTags[] = {
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
     "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
+    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -53,6 +53,10 @@ constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
     "/tweenset", "flip", "takess", "savess",
 };
+
+// Served by the other subsystems the window builds (the network's HTTP
+// requests, …): registered over the unbuilt handler in the same way.
+constexpr std::string_view kSubsystemTags[] = {"httpget", "httppost"};
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
 
@@ -67,5 +71,7 @@ bool isIgnoredTag(std::string_view name) { return contains(kIgnoredTags, name); 
 bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); }
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
+
+bool isSubsystemTag(std::string_view name) { return contains(kSubsystemTags, name); }
 
 }  // namespace selvane
