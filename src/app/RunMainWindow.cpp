@@ -11,6 +11,7 @@
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
+#include "lua/CLua.h"
 #include "net/CSelvaneHttp.h"
 #include "platform/IClock.h"
 #include "platform/TerminationSignal.h"
@@ -146,11 +147,14 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.display = display.layers;
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
+        auto lua = std::make_shared<CLua>();
+        subsystems.lua = lua;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
         http->attach(*engine);
+        lua->attach(*engine);
         runner = engine.get();
         return engine;
     };

@@ -130,6 +130,11 @@ public:
     bool returnFromCall();
     void executeTag(const CScriptBlock& block, bool replay = false);
     void setMode(int mode);
+    // Scripts' direct form: the state changes with none of the side effects.
+    void setModeDirectly(int mode) {
+        m_previousMode = m_mode;
+        m_mode = mode;
+    }
     void leaveMode();
     // 0 when the handler block took effect.
     int callHandler(const CScriptBlock& block);

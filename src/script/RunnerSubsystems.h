@@ -83,6 +83,9 @@ public:
         return false;
     }
     virtual bool filterLog(std::string_view /*line*/, std::string& /*error*/) { return false; }
+    // The body a script set for the debug server's current request (its
+    // setHttpResponse), handed over once and then cleared.
+    virtual std::string takeHttpResponse() { return {}; }
 };
 
 class IRunnerDisplay {

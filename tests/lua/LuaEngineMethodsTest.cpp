@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "lua/LuaTestGame.h"
+
+namespace selvane {
+namespace {
+
+using test::LuaGame;
+
+// Each script runs as a handler with the engine object as `e`; assertions
+// inside report through the returned error.
+std::string callScript(LuaGame& lua, const std::string& body) {
+    std::string error;
+    if (!(error = lua.run("function check(e)\n" + body + "\nend")).empty()) return error;
+    lua.lua().callFunction("check", error);
+    return error;
+}
+
+TEST(LuaEngineMethods, FilesVariablesAndTagsWork) {
+    LuaGame lua({{"main.svt", "[var name=greeting data=hello]\n[stop]\n"},
+                 {"lib.lua", "included = (included or 0) + 1\n"},
+                 {"data.txt", "abc"}});
+    lua.game().run(2);
+    EXPECT_EQ(callScript(lua, "e:include('lib.lua')\n"
+                              "assert(included == 1)\n"
+                              "assert(e:file('data.txt') == 'abc')\n"
+                              "assert(e:isFileExists('data.txt') and not e:isFileExists('none.txt'))\n"
+                              "assert(e:var('greeting') == 'hello')\n"
+                              "e:tag({'var', name = 'n', data = 5})\n"
+                              "assert(e:var('n') == '5')\n"
+                              "assert(e:getScriptStatus() == 3)\n"
+                              "local stack = e:getScriptStack()\n"
+                              "assert(stack[#stack].file == 'main.svt' and stack[#stack].index >= 1)\n"
+                              "local b = e:getScriptBlock({file = 'main.svt', index = 0})\n"
+                              "assert(b.command == 'var' and b.parameter.data == 'hello' and b.line == 1)\n"),
+              "");
+}
+
+TEST(LuaEngineMethods, WrongArgumentsLogTheMethodsMessageAndReturnNothing) {
+    LuaGame lua({{"main.svt", "[stop]\n"}});
+    lua.game().run(1);
+    struct Case {
+        const char* call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"e:var(1)", "varの引数が不正です"},
+        {"e:include({})", "includeの引数が不正です"},
+        {"e:include('none.lua')", "includeで対象のファイルが見つかりません"},
+        {"e:isDown(0/0)", "isDownの引数が不正です"},
+        {"e:isDown(1e300)", "isDownの引数が不正です"},
+        {"e:isPush('1')", "isPushの引数が不正です"},
+        {"e:convertEncoding({source = 'a', from = 'sjis', to = 'abc'})", "convertEncodingの引数が不正です"},
+        {"e:debugSkip({line = 999})", "debugSkipのターゲットを見つけられませんでした"},
+        {"e:getScriptBlock({file = 'main.svt', index = 99})", "指定されたブロックは見つかりません"},
+        {"e:setEventHandler({onSave = 3})", "setEventHandlerの引数が不正です"},
+        {"e:bindSurface('a.png')", "bindSurface"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(callScript(lua, std::string("assert(") + c.call + " == nil)"), "") << c.call;
+        EXPECT_NE(lua.game().log().find(c.message), std::string::npos) << c.call;
+    }
+    EXPECT_FALSE(lua.game().engine().isDebugSkipping());
+}
+
+TEST(LuaEngineMethods, ConvertEncodingAndClockAndWaitReason) {
+    LuaGame lua({{"main.svt", "[stop]\n"}});
+    lua.game().run(1);
+    // "あ" in Shift_JIS is 82 A0.
+    EXPECT_EQ(callScript(lua, "assert(e:convertEncoding({source = '\\130\\160', from = 'sjis', to = 'utf8'}) == "
+                              "'\\227\\129\\130')\n"
+                              "local t = e:now()\n"
+                              "assert(t >= 0 and t == math.floor(t))\n"
+                              "assert(next(e:getScriptWaitReason()) == nil)\n"),
+              "");
+}
+
+TEST(LuaEngineMethods, DebugLinesCarryTheCallersFileAndLine) {
+    LuaGame lua({{"main.svt", "[stop]\n"}, {"where.lua", "\nfunction here(e) e:debug('marker') end\n"}});
+    lua.game().run(1);
+    EXPECT_EQ(callScript(lua, "e:include('where.lua')\nhere(e)\ne:debug({data = 'plain', raw = true})"), "");
+    const std::string log = lua.game().log();
+    EXPECT_NE(log.find("where.lua(2): marker"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nplain"), std::string::npos) << log;
+}
+
+TEST(LuaEngineMethods, EnqueuedTagsRunBeforeTheNextBlock) {
+    LuaGame lua({{"main.svt",
+                  "[lua]\nfunction q(e) e:enqueueTag({'var', name = 'queued', data = 'yes'}) end\n[/lua]\n"
+                  "[calllua function=q]\n[var name=after data=&queued]\n[stop]\n"}});
+    lua.game().run(3);
+    EXPECT_EQ(lua.game().var("queued"), "yes");
+}
+
+}  // namespace
+}  // namespace selvane
