@@ -94,3 +94,16 @@ TEST(LuaEngineMethods, EnqueuedTagsRunBeforeTheNextBlock) {
 
 }  // namespace
 }  // namespace selvane
+
+namespace selvane {
+namespace {
+
+TEST(LuaEngineMethods, DebugWritesNothingWhenDebugModeIsOff) {
+    test::LuaGame lua({{"main.svt", "[stop]\n"}}, -1);
+    lua.game().run(1);
+    EXPECT_EQ(callScript(lua, "e:debug('quiet')\ne:debug({data = 'quiet', level = 0, raw = true})\ne:var(1)"), "");
+    EXPECT_EQ(lua.game().log(), "");
+}
+
+}  // namespace
+}  // namespace selvane
