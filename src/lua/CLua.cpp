@@ -270,7 +270,9 @@ void CLua::log(int level, std::string_view text, bool raw) {
         lua_Debug where{};
         if (lua_getstack(m_state, 1, &where) && lua_getinfo(m_state, "Sl", &where) && where.source[0] == '@') {
             line += where.source + 1;
-            line += "(" + std::to_string(where.currentline) + "): ";
+            line += '(';
+            line += std::to_string(where.currentline);
+            line += "): ";
         } else {
             line += "Lua: ";
         }

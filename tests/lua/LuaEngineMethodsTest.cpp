@@ -107,3 +107,21 @@ TEST(LuaEngineMethods, DebugWritesNothingWhenDebugModeIsOff) {
 
 }  // namespace
 }  // namespace selvane
+
+namespace selvane {
+namespace {
+
+TEST(LuaEngineMethods, KeyOverridesAnswerTheInputQueriesUntilTheNextFrame) {
+    test::LuaGame lua({{"main.svt", "[stop]\n"}});
+    lua.game().run(1);
+    EXPECT_EQ(callScript(lua, "e:overrideKey({key = 5, status = 2})\n"
+                              "assert(e:isDown(5) == true and e:isPush(5) == false)\n"
+                              "local p = e:getMousePoint()\n"
+                              "assert(type(p.x) == 'number' and type(p.y) == 'number')\n"),
+              "");
+    lua.game().frame();
+    EXPECT_EQ(callScript(lua, "assert(e:isDown(5) == false)"), "");
+}
+
+}  // namespace
+}  // namespace selvane
