@@ -222,9 +222,12 @@ int setScriptStatus(lua_State* state, CLua& host) {
 }
 
 int getScriptWaitReason(lua_State* state, CLua& host) {
-    const CCaret::Wait& wait = host.engine()->caret().wait;
+    CSelvane& engine = *host.engine();
+    const CCaret::Wait& wait = engine.caret().wait;
     lua_newtable(state);
-    if (wait.time) luaSetField(state, "time", static_cast<double>(wait.deadline));
+    // The time still to wait: the deadline itself means nothing to a script.
+    if (wait.time)
+        luaSetField(state, "time", wait.deadline > engine.now() ? static_cast<double>(wait.deadline - engine.now()) : 0.0);
     if (wait.text) {
         lua_pushboolean(state, 1);
         lua_setfield(state, -2, "textTween");

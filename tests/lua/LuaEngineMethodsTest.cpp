@@ -125,3 +125,27 @@ TEST(LuaEngineMethods, KeyOverridesAnswerTheInputQueriesUntilTheNextFrame) {
 
 }  // namespace
 }  // namespace selvane
+
+namespace selvane {
+namespace {
+
+TEST(LuaEngineMethods, ClickWaitHandlerRunsWithTheEngineAndWaitReasonShowsTheTime) {
+    test::LuaGame lua({{"main.svt",
+                        "[lua]\n"
+                        "function cw(e) waits = (waits or 0) + 1 end\n"
+                        "function setup(e) e:setEventHandler({onClickWait = 'cw'}) end\n"
+                        "function reason(e) local r = e:getScriptWaitReason()\n"
+                        "  e:tag({'var', name = 'left', data = r.time}) end\n"
+                        "[/lua]\n"
+                        "[calllua function=setup]\n[@]\n[wait time=1000]\n[calllua function=reason]\n[stop]\n"}});
+    lua.game().run(3);
+    EXPECT_EQ(lua.run("assert(waits == 1, waits)"), "");
+    lua.game().press(1);
+    lua.game().run(3);
+    std::string error;
+    lua.run("function during(e) local r = e:getScriptWaitReason(); assert(r.time > 0 and r.time <= 1000, r.time) end");
+    EXPECT_FALSE(lua.lua().callFunction("during", error)) << error;
+}
+
+}  // namespace
+}  // namespace selvane
