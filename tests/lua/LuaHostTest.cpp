@@ -116,3 +116,26 @@ TEST(LuaHost, HttpResponseIsHandedOverOnce) {
 
 }  // namespace
 }  // namespace selvane
+
+namespace selvane {
+namespace {
+
+TEST(LuaHost, EventFilterSeesTheEventAndItsAttributesAndItsErrorsAreLogged) {
+    test::LuaGame lua({{"main.svt", "[stop]\n"}});
+    lua.game().run(1);
+    std::string error;
+    lua.run("function install(e) e:setEventFilter(function(e, name, a)\n"
+            "  if a.label == 'bad' then error('filter broke') end\n"
+            "  seen = name .. ':' .. a.label; return true end) end");
+    ASSERT_FALSE(lua.lua().callFunction("install", error)) << error;
+    CScriptBlock::Attributes attributes;
+    attributes.set("label", "*here");
+    EXPECT_EQ(lua.game().engine().callHandler(CScriptBlock("onclick", attributes, 4)), 0);
+    EXPECT_EQ(lua.run("assert(seen == 'onclick:*here', seen)"), "");
+    attributes.set("label", "bad");
+    lua.game().engine().callHandler(CScriptBlock("onclick", attributes, 4));
+    EXPECT_NE(lua.game().log().find("[Lua] EventFilter onclick:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace selvane
