@@ -19,6 +19,7 @@
 #include "files/NativePath.h"
 #include "render/CPng.h"
 #include "render/CSurface.h"
+#include "app/InProcessRun.h"
 #include "support/TempDir.h"
 
 namespace selvane {
@@ -34,7 +35,6 @@ bool loadPng(const std::string& path, CSurface& surface) {
 
 TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
     test::TempDir dir;
-    const std::string savedBase = defaultBaseDirectory();
     RuntimeOptions options;
     options.gamePath = demoFolder();
     options.saveDirectory = dir.str() + "/save";
@@ -42,16 +42,7 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
     options.fixedStep = true;
     options.frames = 300;
     options.screenshotPath = dir.str() + "/frame.png";
-    {
-        SingleInstanceLock lock;
-        ASSERT_TRUE(startUp(options, "/nonexistent/selvane", lock).proceed);
-        EXPECT_EQ(runMainWindow(options), 0);
-    }
-    CDynamicVariables::release();
-    setTextEncoding(TextEncoding::Utf8);
-    setDefaultBaseDirectory(savedBase);
-    setMainPackPath("");
-    CPackFile::clearCaches();
+    ASSERT_EQ(test::runInProcess(options), 0);
 
     const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
     if (std::getenv("SELVANE_UPDATE_GOLDEN")) {

@@ -3,12 +3,7 @@
 // is required from the game folder, and calllua reaches the engine object.
 #include <gtest/gtest.h>
 
-#include "app/Process.h"
-#include "app/RunMainWindow.h"
-#include "config/CDynamicVariables.h"
-#include "files/CPackFile.h"
-#include "files/MainPackPath.h"
-#include "files/NativePath.h"
+#include "app/InProcessRun.h"
 #include "support/TempDir.h"
 
 namespace selvane {
@@ -25,7 +20,6 @@ TEST(LuaGame, ScenarioLuaRequiresGameModulesAndSetsVariablesThroughTheEngine) {
               "[/lua]\n"
               "[calllua function=setv x=ok]\n"
               "[stop]\n");
-    const std::string savedBase = defaultBaseDirectory();
     RuntimeOptions options;
     options.gamePath = dir.str() + "/game";
     options.saveDirectory = dir.str() + "/save";
@@ -33,16 +27,7 @@ TEST(LuaGame, ScenarioLuaRequiresGameModulesAndSetsVariablesThroughTheEngine) {
     options.fixedStep = true;
     options.frames = 5;
     options.dumpVarsPath = dir.str() + "/vars.json";
-    {
-        SingleInstanceLock lock;
-        ASSERT_TRUE(startUp(options, "/nonexistent/selvane", lock).proceed);
-        EXPECT_EQ(runMainWindow(options), 0);
-    }
-    CDynamicVariables::release();
-    setTextEncoding(TextEncoding::Utf8);
-    setDefaultBaseDirectory(savedBase);
-    setMainPackPath("");
-    CPackFile::clearCaches();
+    ASSERT_EQ(test::runInProcess(options), 0);
     EXPECT_NE(test::readFile(options.dumpVarsPath).find("\"fromlua\": \"ok!\""), std::string::npos);
 }
 
