@@ -193,7 +193,7 @@ void pushAttributes(lua_State* state, const CScriptBlock& block) {
 
 // Calls the function below `nargs` arguments (the engine object is pushed
 // beneath them by the caller); `handled` is the result's truth.
-bool CLua::callFilter(int /*reference*/, int nargs, std::string& error, bool& handled) {
+bool CLua::callFilter(int nargs, std::string& error, bool& handled) {
     const bool failed = protectedCall(nargs, error);
     handled = !failed && lua_toboolean(m_state, -1);
     lua_pop(m_state, 1);
@@ -213,7 +213,7 @@ bool CLua::filterTag(const CScriptBlock& block, std::string& error) {
     pushEngineObject();
     pushAttributes(m_state, block);
     bool handled = false;
-    callFilter(m_tagFilter, 2, error, handled);
+    callFilter(2, error, handled);
     return handled;
 }
 
@@ -224,7 +224,7 @@ bool CLua::filterEvent(std::string_view event, const CScriptBlock& block, std::s
     lua_pushlstring(m_state, event.data(), event.size());
     pushAttributes(m_state, block);
     bool handled = false;
-    callFilter(m_eventFilter, 3, error, handled);
+    callFilter(3, error, handled);
     return handled;
 }
 
@@ -235,7 +235,7 @@ bool CLua::filterLog(std::string_view line, std::string& error) {
     lua_pushlstring(m_state, line.data(), line.size());
     bool handled = false;
     // A failing log filter would fail again on its own error line: it goes.
-    if (callFilter(m_logFilter, 2, error, handled)) resetReference(m_logFilter);
+    if (callFilter(2, error, handled)) resetReference(m_logFilter);
     return handled;
 }
 

@@ -63,7 +63,7 @@ private:
     // result. True on failure with the message in `error`.
     bool protectedCall(int nargs, std::string& error);
     bool pushPath(std::string_view name, std::string& error);
-    bool callFilter(int reference, int nargs, std::string& error, bool& handled);
+    bool callFilter(int nargs, std::string& error, bool& handled);
     void resetReference(int& reference);
 
     lua_State* m_state = nullptr;
