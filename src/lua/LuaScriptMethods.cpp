@@ -81,6 +81,11 @@ int now(lua_State* state, CLua& host) {
     return 1;
 }
 
+int randomDraw(lua_State* state, CLua& host) {
+    lua_pushnumber(state, host.engine()->drawRandom());
+    return 1;
+}
+
 CharacterSet characterSetNamed(const std::string& name) {
     if (name == "sjis") return CharacterSet::ShiftJis;
     if (name == "euc") return CharacterSet::EucJp;
@@ -317,7 +322,7 @@ const LuaMethod kMethods[] = {
     {"debugSkip", debugSkip},
     {"setHttpResponse", setHttpResponse},
     {"now", now},
-    {"random", nullptr},  // the var tag's generator is not reachable yet
+    {"random", randomDraw},
     {"convertEncoding", convertEncoding},
     {"file", file},
     {"isFileExists", isFileExists},

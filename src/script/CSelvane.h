@@ -174,6 +174,10 @@ public:
     void queueForModeChange(CScriptBlock block) { m_modeChangeBlocks.push_back(std::move(block)); }
     CScriptBlock& screenDirectionHandler() { return m_screenDirectionHandler; }
     LuaHandlers& luaHandlers() { return m_luaHandlers; }
+    // One draw of the engine's random generator (the one the var tag owns),
+    // 0 ... 65535, for scripts outside the var tag.
+    int drawRandom() { return m_randomDraw ? m_randomDraw() : 0; }
+    void setRandomSource(std::function<int()> draw) { m_randomDraw = std::move(draw); }
 
     // --- debug output ---
     // Written only when ini.DebugMode is non-zero and level <= ini.DebugLevel
@@ -292,6 +296,7 @@ private:
     CScriptBlock m_screenDirectionHandler;
     int m_screenDirection = 0;
     LuaHandlers m_luaHandlers;
+    std::function<int()> m_randomDraw;
     struct DebugSkipTarget {
         std::string file;
         int index = 0;

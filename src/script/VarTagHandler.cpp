@@ -45,6 +45,7 @@ struct EngineVarTag {
 
 std::function<void(const CScriptBlock& block, bool replay)> makeVarTagHandler(CSelvane& engine) {
     auto state = std::make_shared<EngineVarTag>(engine);
+    engine.setRandomSource([state] { return state->tag.draw(); });
     return [state](const CScriptBlock& block, bool) { state->tag.run(block); };
 }
 

@@ -69,6 +69,8 @@ TEST(LuaEngineMethods, ConvertEncodingAndClockAndWaitReason) {
     // "あ" in Shift_JIS is 82 A0.
     EXPECT_EQ(callScript(lua, "assert(e:convertEncoding({source = '\\130\\160', from = 'sjis', to = 'utf8'}) == "
                               "'\\227\\129\\130')\n"
+                              "local r = e:random()\n"
+                              "assert(r >= 0 and r <= 65535 and r == math.floor(r))\n"
                               "local t = e:now()\n"
                               "assert(t >= 0 and t == math.floor(t))\n"
                               "assert(next(e:getScriptWaitReason()) == nil)\n"),
