@@ -1,5 +1,7 @@
 #include "text/COneBlock.h"
 
+#include "text/DirtyChildren.h"
+
 namespace selvane {
 
 void COneBlock::applyLayout(float anchorX, float anchorY) {
@@ -23,6 +25,16 @@ std::int32_t COneBlock::firstCharIndex() const {
 std::int32_t COneBlock::lastCharIndex() const {
     if (!ruby.empty()) return ruby.back()->index;
     return body.empty() ? 0 : body.back()->index;
+}
+
+std::uint32_t COneBlock::getDirtyFlags() const {
+    return CDisplayObject::getDirtyFlags() | dirtyOf(body) | dirtyOf(ruby);
+}
+
+void COneBlock::clearDirtyFlags() {
+    CDisplayObject::clearDirtyFlags();
+    clearDirtyOf(body);
+    clearDirtyOf(ruby);
 }
 
 void COneBlock::processEvents(const CMatrix2D& world, float alpha, std::uint32_t) {

@@ -36,6 +36,9 @@ public:
     std::int32_t firstCharIndex() const;
     std::int32_t lastCharIndex() const;
 
+    std::uint32_t getDirtyFlags() const override;
+    void clearDirtyFlags() override;
+
 protected:
     void processEvents(const CMatrix2D& world, float alpha, std::uint32_t) override;
     void render(const CMatrix2D& world, float alpha, std::uint32_t) override;

@@ -15,6 +15,15 @@ void COneChar::applyLayout() {
     setRotate(charRotate);
 }
 
+std::uint32_t COneChar::getDirtyFlags() const {
+    return CDisplayObject::getDirtyFlags() | (image ? image->getDirtyFlags() : 0);
+}
+
+void COneChar::clearDirtyFlags() {
+    CDisplayObject::clearDirtyFlags();
+    if (image) image->clearDirtyFlags();
+}
+
 void COneChar::processEvents(const CMatrix2D& world, float alpha, std::uint32_t) {
     if (image) image->update(world, alpha);
 }

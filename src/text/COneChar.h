@@ -30,6 +30,9 @@ public:
     // Position and per-character transform from the fields above.
     void applyLayout();
 
+    std::uint32_t getDirtyFlags() const override;
+    void clearDirtyFlags() override;
+
 protected:
     void processEvents(const CMatrix2D& world, float alpha, std::uint32_t) override;
     void render(const CMatrix2D& world, float alpha, std::uint32_t) override;

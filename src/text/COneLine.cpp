@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/DirtyChildren.h"
+
 namespace selvane {
 
 void COneLine::addBlock(std::unique_ptr<COneBlock> block) {
@@ -60,6 +62,13 @@ void COneLine::positionBlocks(const CTextProperty& property, float offset, float
     setAnchorX(0);
     setAnchorY(-offset);
     for (auto& block : blocks) block->applyLayout(anchorX - block->x, anchorY - offset - block->y);
+}
+
+std::uint32_t COneLine::getDirtyFlags() const { return CDisplayObject::getDirtyFlags() | dirtyOf(blocks); }
+
+void COneLine::clearDirtyFlags() {
+    CDisplayObject::clearDirtyFlags();
+    clearDirtyOf(blocks);
 }
 
 void COneLine::processEvents(const CMatrix2D& world, float alpha, std::uint32_t) {

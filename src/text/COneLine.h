@@ -30,6 +30,9 @@ public:
     // the layer's top-left, the blocks about the whole layer's anchor.
     void positionBlocks(const CTextProperty& property, float offset, float anchorX, float anchorY);
 
+    std::uint32_t getDirtyFlags() const override;
+    void clearDirtyFlags() override;
+
 protected:
     void processEvents(const CMatrix2D& world, float alpha, std::uint32_t) override;
     void render(const CMatrix2D& world, float alpha, std::uint32_t) override;

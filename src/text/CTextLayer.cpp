@@ -5,6 +5,7 @@
 #include "display/ILayer.h"
 #include "files/CharacterSet.h"
 #include "render/IGraphicsRenderer.h"
+#include "text/DirtyChildren.h"
 #include "text/TextCharacters.h"
 
 namespace selvane {
@@ -373,6 +374,17 @@ void CTextLayer::arrange() {
         offset += line->height;
     }
     m_layoutDone = true;
+}
+
+std::uint32_t CTextLayer::getDirtyFlags() const {
+    return CDisplayObject::getDirtyFlags() | dirtyOf(m_attached) | dirtyOf(m_lines) |
+           (m_layoutDone ? 0 : static_cast<std::uint32_t>(DirtyAppearance));
+}
+
+void CTextLayer::clearDirtyFlags() {
+    CDisplayObject::clearDirtyFlags();
+    clearDirtyOf(m_attached);
+    clearDirtyOf(m_lines);
 }
 
 void CTextLayer::processEvents(const CMatrix2D& world, float alpha, std::uint32_t) {

@@ -78,6 +78,11 @@ public:
     // Objects drawn before the lines (the click-wait glyph, links).
     std::vector<std::shared_ptr<IDisplayObject>>& attachedObjects() { return m_attached; }
 
+    // Includes every line, block, character and attached object, and a
+    // layout waiting for its arrange.
+    std::uint32_t getDirtyFlags() const override;
+    void clearDirtyFlags() override;
+
 protected:
     void processEvents(const CMatrix2D& world, float alpha, std::uint32_t) override;
     void render(const CMatrix2D& world, float alpha, std::uint32_t) override;

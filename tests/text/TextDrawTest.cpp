@@ -58,5 +58,28 @@ TEST(TextDraw, CharactersDrawTheirGlyphRectanglesThroughTheRenderer) {
     EXPECT_EQ(at(4, 22), kBlack);
 }
 
+TEST(TextDraw, NewTextAndAClearedPageMakeTheLayerDirtyUntilDrawn) {
+    setTextEncoding(TextEncoding::Utf8);
+    auto renderer = std::make_shared<CGdiRenderer>();
+    ASSERT_FALSE(renderer->initializeWithSize(64, 48));
+    CTextLayer layer(std::make_shared<SquareGlyphs>(), renderer);
+    const auto frame = [&] {
+        layer.update(CMatrix2D(), 1);
+        layer.clearDirtyFlags();
+        layer.draw(CMatrix2D(), 1);
+        layer.clearDirtyFlags();
+    };
+    frame();
+    EXPECT_EQ(layer.getDirtyFlags(), 0u);
+    layer.addText("あ");
+    EXPECT_NE(layer.getDirtyFlags(), 0u);
+    frame();
+    EXPECT_EQ(layer.getDirtyFlags(), 0u) << "every character and glyph image was handled";
+    layer.clearText();
+    EXPECT_NE(layer.getDirtyFlags(), 0u) << "the old text must be erased";
+    frame();
+    EXPECT_EQ(layer.getDirtyFlags(), 0u);
+}
+
 }  // namespace
 }  // namespace selvane
