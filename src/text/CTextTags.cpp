@@ -119,28 +119,38 @@ bool CTextTags::ruby(const FontAttributes& a) {
 }
 
 bool CTextTags::endRuby(const FontAttributes& a) {
+    // The printed body never reaches the page record, so the recorded /ruby
+    // carries body and reading: a page rebuilt from its record (after a load,
+    // or when the retry landed on a fresh page without its `ruby`) places
+    // the unit from them.
+    const bool replayed = m_host.isReplaying() && a.contains("body");
     // Without an open ruby there is no body to place: placing an empty
     // unit with a stale reading would put ruby over nothing.
-    if (!m_rubyOpen) {
+    if (!m_rubyOpen && !replayed) {
         m_host.report(1, "対になるrubyタグが見つかりません。");
         return true;
     }
+    const std::string body = replayed ? value(a, "body") : m_rubyBody;
+    const std::string reading = replayed ? value(a, "text") : m_rubyReading;
     CTextLayer* layer = m_host.currentTextLayer();
     if (!layer) {
         m_rubyOpen = false;
         return true;
     }
-    const std::int32_t result = layer->addWord(m_rubyBody, m_rubyReading);
-    const std::string body = engineToUtf8(m_rubyBody, layer->getEncoding());
-    record("/ruby", a);
+    const std::int32_t result = layer->addWord(body, reading);
+    FontAttributes recorded = a;
+    recorded["body"] = body;
+    recorded["text"] = reading;
+    record("/ruby", recorded);
+    const std::string shown = engineToUtf8(body, layer->getEncoding());
     if (result == TextUnitTooLarge) {
-        m_host.report(2, "このシナリオブロックは単体で一行に収まらないため無視されます。(" + body + ")");
+        m_host.report(2, "このシナリオブロックは単体で一行に収まらないため無視されます。(" + shown + ")");
     } else if (result == TextLayerFull) {
-        m_host.report(2, "メッセージレイヤーがあふれました。(" + body + ")");
+        m_host.report(2, "メッセージレイヤーがあふれました。(" + shown + ")");
         m_host.setOverflowed();
         const auto* stack = m_fonts.find(m_host.currentLayerName());
         const std::int32_t overflow = stack && !stack->empty() ? stack->back().overflow : layer->property().overflow;
-        if (overflow == 0) {
+        if (overflow == 0 && !replayed) {
             // The ruby stays open so that the retried /ruby places the same
             // unit on the new page.
             m_host.queueAfterPageTurn("/ruby", a);

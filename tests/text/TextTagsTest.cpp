@@ -25,7 +25,10 @@ public:
     CTextLayer* currentTextLayer() override { return &layer; }
     std::string currentLayerName() const override { return "message1"; }
     bool isReplaying() const override { return replaying; }
-    void recordTag(std::string_view name, const FontAttributes&) override { recorded.emplace_back(name); }
+    void recordTag(std::string_view name, const FontAttributes& a) override {
+        recorded.emplace_back(name);
+        records.emplace_back(name, a);
+    }
     void rememberTag(RememberedSlot slot, std::string_view name, const FontAttributes&) override {
         remembered[static_cast<int>(slot)] = name;
     }
@@ -39,6 +42,7 @@ public:
     CTextLayer layer{glyphs, nullptr};
     bool replaying = false;
     std::vector<std::string> recorded, reports, queued;
+    std::vector<std::pair<std::string, FontAttributes>> records;
     std::string remembered[2];
     bool overflowed = false;
 };
@@ -137,6 +141,28 @@ TEST_F(TagsFixture, RubyPlacesTheBodyWithItsReadingAsOneBlock) {
     EXPECT_EQ(blocks[0]->body.size(), 1u);
     EXPECT_EQ(blocks[0]->ruby.size(), 3u);
     EXPECT_EQ(host.recorded, (std::vector<std::string>{"ruby", "/ruby"}));
+}
+
+TEST_F(TagsFixture, ARubyPageRebuiltFromItsRecordKeepsTheRubyWord) {
+    tags.ruby({{"text", "かんじ"}});
+    tags.appendRubyBody("漢");
+    tags.endRuby({});
+    const auto records = host.records;
+
+    // A load rebuilds the page on a fresh layer: prints inside the ruby were
+    // never recorded, so the recorded /ruby must bring the body.
+    FakeMessageLayers rebuilt;
+    CTextTags replay(fonts, rebuilt);
+    rebuilt.replaying = true;
+    for (const auto& [name, a] : records) {
+        if (name == "ruby") replay.ruby(a);
+        if (name == "/ruby") replay.endRuby(a);
+    }
+    ASSERT_EQ(rebuilt.layer.lines()[0]->blocks.size(), 1u);
+    EXPECT_EQ(rebuilt.layer.lines()[0]->blocks[0]->body.size(), 1u);
+    EXPECT_EQ(rebuilt.layer.lines()[0]->blocks[0]->ruby.size(), 3u);
+    EXPECT_TRUE(rebuilt.reports.empty());
+    EXPECT_FALSE(replay.isRubyOpen());
 }
 
 TEST_F(TagsFixture, EndRubyWithoutAnOpenRubyOnlyReports) {
