@@ -220,30 +220,34 @@ float CTextLayer::createChars(std::string_view text, const std::string& face, st
 
 std::unique_ptr<COneChar> CTextLayer::createChar(std::uint16_t code, bool isRuby) {
     auto c = std::make_unique<COneChar>();
-    const CFontProperty& p = m_property;
-    c->index = m_charCount++;
-    c->code = code;
-    c->charAlpha = p.alpha;
-    c->charXScale = p.xscale;
-    c->charYScale = p.yscale;
-    c->charRotate = p.rotate;
-    const GlyphSurface glyph = m_glyphs->getGlyph(code, p.color, p.shadowColor, p.outlineColor);
-    if (glyph.empty()) return c;
-    const int w = glyph.rect.width(), h = glyph.rect.height();
-    c->hasGlyph = true;
-    c->glyphWidth = w;
-    c->glyphHeight = h;
-    c->glyphAnchorX = static_cast<float>(w) * 0.5f;
-    c->glyphAnchorY = static_cast<float>(h) * 0.5f;
-    c->advance = static_cast<float>(w) + (isRuby ? p.rubyKerning : p.kerning);
-    if (m_images) {
-        c->image = m_images->createLayer();
-        c->image->setSurface(glyph.surface);
-        c->image->setClip(TRect<float>(static_cast<float>(glyph.rect.left()), static_cast<float>(glyph.rect.top()),
-                                       static_cast<float>(w), static_cast<float>(h)));
-        c->image->setLayerMode(p.layerMode);
-    }
+    initChar(*c, code, isRuby);
     return c;
+}
+
+void CTextLayer::initChar(COneChar& c, std::uint16_t code, bool isRuby) {
+    const CFontProperty& p = m_property;
+    c.index = m_charCount++;
+    c.code = code;
+    c.charAlpha = p.alpha;
+    c.charXScale = p.xscale;
+    c.charYScale = p.yscale;
+    c.charRotate = p.rotate;
+    const GlyphSurface glyph = m_glyphs->getGlyph(code, p.color, p.shadowColor, p.outlineColor);
+    if (glyph.empty()) return;
+    const int w = glyph.rect.width(), h = glyph.rect.height();
+    c.hasGlyph = true;
+    c.glyphWidth = w;
+    c.glyphHeight = h;
+    c.glyphAnchorX = static_cast<float>(w) * 0.5f;
+    c.glyphAnchorY = static_cast<float>(h) * 0.5f;
+    c.advance = static_cast<float>(w) + (isRuby ? p.rubyKerning : p.kerning);
+    if (m_images) {
+        c.image = m_images->createLayer();
+        c.image->setSurface(glyph.surface);
+        c.image->setClip(TRect<float>(static_cast<float>(glyph.rect.left()), static_cast<float>(glyph.rect.top()),
+                                      static_cast<float>(w), static_cast<float>(h)));
+        c.image->setLayerMode(p.layerMode);
+    }
 }
 
 bool CTextLayer::placeBlock(std::unique_ptr<COneBlock>& block) {

@@ -40,6 +40,7 @@ public:
     // `images` creates the image layers that show glyphs; without one the
     // layout is complete but nothing is drawn (measuring, tests).
     CTextLayer(std::shared_ptr<IGlyphSource> glyphs, std::shared_ptr<IGraphicsRenderer> images);
+    ~CTextLayer() override = default;
 
     const CFontProperty& property() const { return m_property; }
     // Blocks keep the values they were created with; the new anchor and
@@ -68,9 +69,9 @@ public:
     std::int32_t addWord(std::string_view text, std::string_view ruby);
     void newLine(bool onlyIfNotEmpty);
     // No lines but one empty line; counts, line index and y back to 0.
-    void clearText();
+    virtual void clearText();
     // Positions every line, block and character for the current property.
-    void arrange();
+    virtual void arrange();
     bool isLayoutDone() const { return m_layoutDone; }
 
     const std::vector<std::unique_ptr<COneLine>>& lines() const { return m_lines; }
@@ -87,15 +88,20 @@ protected:
     void processEvents(const CMatrix2D& world, float alpha, std::uint32_t) override;
     void render(const CMatrix2D& world, float alpha, std::uint32_t) override;
 
+    // The steps a text layer with links extends (its characters belong to the
+    // open link and carry a highlight).
+    // True when there is no room; the block then stays with the caller.
+    virtual bool placeBlock(std::unique_ptr<COneBlock>& block);
+    virtual std::unique_ptr<COneChar> createChar(std::uint16_t code, bool isRuby);
+    // Gives a new character its index, glyph, image layer and advance.
+    void initChar(COneChar& c, std::uint16_t code, bool isRuby);
+
 private:
     std::unique_ptr<COneBlock> createBlock(std::string_view text, std::string_view ruby);
-    std::unique_ptr<COneChar> createChar(std::uint16_t code, bool isRuby);
     // Fills `list` with the characters of `text` in `face`/`size`; returns
     // their summed advance.
     float createChars(std::string_view text, const std::string& face, std::uint8_t size, bool isRuby,
                       std::vector<std::unique_ptr<COneChar>>& list);
-    // True when there is no room; the block then stays with the caller.
-    bool placeBlock(std::unique_ptr<COneBlock>& block);
     // Finishes a line that is already counted in y again, keeping y the sum
     // of the heights of the lines above the current one.
     void refinish(COneLine& line);
