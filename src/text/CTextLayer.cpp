@@ -347,14 +347,6 @@ void CTextLayer::newLine(bool onlyIfNotEmpty) {
     if (!m_indentPositions.empty()) addIndentSpacer(m_indentPositions.back());
 }
 
-void CTextLayer::clearText() {
-    m_lines.clear();
-    m_y = 0;
-    m_charCount = 0;
-    m_movedBack = false;
-    m_layoutDone = false;
-    startLine();
-}
 
 void CTextLayer::arrange() {
     if (!currentLine().blocks.empty()) currentLine().finish(m_property);
@@ -378,10 +370,12 @@ void CTextLayer::arrange() {
         offset += line->height;
     }
     m_layoutDone = true;
+    placeGlyphMark();
 }
 
 std::uint32_t CTextLayer::getDirtyFlags() const {
-    return CDisplayObject::getDirtyFlags() | dirtyOf(m_attached) | dirtyOf(m_lines) |
+    return CDisplayObject::getDirtyFlags() | dirtyOf(m_attached) | dirtyOf(m_lines) | dirtyOf(m_clearing) |
+           (m_glyphMark ? m_glyphMark->getDirtyFlags() : 0) |
            (m_layoutDone ? 0 : static_cast<std::uint32_t>(DirtyAppearance));
 }
 
@@ -389,18 +383,34 @@ void CTextLayer::clearDirtyFlags() {
     CDisplayObject::clearDirtyFlags();
     clearDirtyOf(m_attached);
     clearDirtyOf(m_lines);
+    clearDirtyOf(m_clearing);
+    if (m_glyphMark) m_glyphMark->clearDirtyFlags();
 }
 
 void CTextLayer::processEvents(const CMatrix2D& world, float alpha, std::uint32_t) {
     if (!m_layoutDone) arrange();
+    // Old lines leave once their clear tweens have carried them away.
+    if (!m_clearing.empty() && isClearDone()) m_clearing.clear();
     for (auto& object : m_attached) object->update(world, alpha);
+    for (auto& line : m_clearing) line->update(world, alpha);
     for (auto& line : m_lines) line->update(world, alpha);
+    if (m_glyphMark) {
+        CMatrix2D at = world;
+        at.translate(m_markX, m_markY);
+        m_glyphMark->update(at, alpha);
+    }
 }
 
 void CTextLayer::render(const CMatrix2D& world, float alpha, std::uint32_t) {
     if (!m_layoutDone) arrange();
     for (auto& object : m_attached) object->draw(world, alpha);
+    for (auto& line : m_clearing) line->draw(world, alpha);
     for (auto& line : m_lines) line->draw(world, alpha);
+    if (m_glyphMark) {
+        CMatrix2D at = world;
+        at.translate(m_markX, m_markY);
+        m_glyphMark->draw(at, alpha);
+    }
 }
 
 }  // namespace selvane

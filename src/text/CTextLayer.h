@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 
 namespace selvane {
 
+class CTweenRegistry;
 class IGraphicsRenderer;
 
 // Results of addText / addWord besides the character count.
@@ -37,10 +39,29 @@ public:
     using CProperty = CTextProperty;
     using StringSet = std::set<std::string, std::less<>>;
 
+    // One text tween: how each character (or each block, for a whole-layer
+    // tween) moves one display value when text appears or goes.
+    struct CTweenInfo {
+        enum Param : std::int32_t { Left = 0, Top = 1, Alpha = 2, XScale = 3, YScale = 4, Rotate = 5, None = 6 };
+        std::int32_t param = None;
+        bool entire = false;
+        std::int32_t ease = 0;
+        float diff = 0;          // alpha already in 0..1, scales in 1.0 units
+        std::int32_t time = 0;   // ms, each target's own duration
+        std::int32_t delay = 0;  // ms between successive targets
+        bool randomDelay = false;
+        std::int32_t reserved = 0;
+        bool out = false;  // away from the resting value instead of towards it
+
+        bool operator==(const CTweenInfo&) const = default;
+    };
+    using TweenList = std::vector<CTweenInfo>;
+
     // `images` creates the image layers that show glyphs; without one the
     // layout is complete but nothing is drawn (measuring, tests).
     CTextLayer(std::shared_ptr<IGlyphSource> glyphs, std::shared_ptr<IGraphicsRenderer> images);
-    ~CTextLayer() override = default;
+    // Stops the tweens that still point at its characters.
+    ~CTextLayer() override;
 
     const CFontProperty& property() const { return m_property; }
     // Blocks keep the values they were created with; the new anchor and
@@ -68,11 +89,41 @@ public:
     // Places one unit with its ruby (ruby may be empty) as one block.
     std::int32_t addWord(std::string_view text, std::string_view ruby);
     void newLine(bool onlyIfNotEmpty);
-    // No lines but one empty line; counts, line index and y back to 0.
-    virtual void clearText();
+    // No lines but one empty line; counts, line index, y and the reveal
+    // start back to 0. With tweens the old lines stay drawn until the
+    // tweens have carried them away.
+    virtual void clearText(const TweenList& tweens);
+    void clearText() { clearText(TweenList{}); }
     // Positions every line, block and character for the current property.
     virtual void arrange();
     bool isLayoutDone() const { return m_layoutDone; }
+
+    // --- revealing ---
+    // The registry that advances the reveal and clear tweens (none: every
+    // reveal shows its characters at once), and the generator that orders a
+    // random delay.
+    void setTweenRegistry(CTweenRegistry* tweens) { m_tweens = tweens; }
+    void setRandom(std::function<std::uint32_t()> random) { m_random = std::move(random); }
+    // Tweens every character (or block) added since the last reveal, from
+    // the first character unless `continued`.
+    void startReveal(const TweenList& tweens, bool continued);
+    // Finishes every running reveal tween: the text stands complete.
+    void stopTweens();
+    // Drops the running reveal and puts every value back at rest, so that a
+    // new reveal starts from the first character.
+    void resetReveal();
+    bool isRevealDone() const;
+    bool isClearDone() const;
+    // The click-wait mark, placed after the last character (or below the
+    // last line when that line has no room); its own position is an offset
+    // from that point. Null removes it.
+    void setGlyphMark(std::shared_ptr<IDisplayObject> mark);
+    const std::shared_ptr<IDisplayObject>& glyphMark() const { return m_glyphMark; }
+    // Where the mark stands, in layer pixels (valid after arrange).
+    float glyphMarkX() const { return m_markX; }
+    float glyphMarkY() const { return m_markY; }
+    // Where a mark `markWidth` wide would stand after the current text.
+    void glyphPoint(float markWidth, float& x, float& y);
 
     const std::vector<std::unique_ptr<COneLine>>& lines() const { return m_lines; }
     std::int32_t charCount() const { return m_charCount; }
@@ -95,8 +146,23 @@ protected:
     virtual std::unique_ptr<COneChar> createChar(std::uint16_t code, bool isRuby);
     // Gives a new character its index, glyph, image layer and advance.
     void initChar(COneChar& c, std::uint16_t code, bool isRuby);
+    IGlyphSource* glyphs() const { return m_glyphs.get(); }
+    IGraphicsRenderer* images() const { return m_images.get(); }
+    CTweenRegistry* tweens() const { return m_tweens; }
 
 private:
+    struct RevealOrders {
+        std::vector<float> body, ruby, blocks;  // in traversal order
+    };
+    RevealOrders collectRevealOrder(std::int32_t start) const;
+    void runTweens(const TweenList& tweens, std::int32_t start, std::vector<int>& ids,
+                   const std::vector<std::unique_ptr<COneLine>>& lines);
+    void endTweens(std::vector<int>& ids, bool finish);
+    bool allFinished(const std::vector<int>& ids) const;
+    void placeGlyphMark();
+    void computeGlyphPoint(float markWidth, float& x, float& y) const;
+    std::vector<float> shuffled(std::vector<float> orders) const;
+
     std::unique_ptr<COneBlock> createBlock(std::string_view text, std::string_view ruby);
     // Fills `list` with the characters of `text` in `face`/`size`; returns
     // their summed advance.
@@ -130,6 +196,14 @@ private:
     std::int32_t m_charCount = 0;
     std::vector<std::unique_ptr<COneLine>> m_lines;
     std::vector<std::shared_ptr<IDisplayObject>> m_attached;
+    // Revealing.
+    CTweenRegistry* m_tweens = nullptr;
+    std::function<std::uint32_t()> m_random;
+    std::int32_t m_revealStart = 0;
+    std::vector<int> m_revealTweens, m_clearTweens;
+    std::vector<std::unique_ptr<COneLine>> m_clearing;  // old lines under their clear tweens
+    std::shared_ptr<IDisplayObject> m_glyphMark;
+    float m_markX = 0, m_markY = 0;
 };
 
 // The default sets in the given encoding.

@@ -119,10 +119,8 @@ bool CTextTags::ruby(const FontAttributes& a) {
 }
 
 bool CTextTags::endRuby(const FontAttributes& a) {
-    // The printed body never reaches the page record, so the recorded /ruby
-    // carries body and reading: a page rebuilt from its record (after a load,
-    // or when the retry landed on a fresh page without its `ruby`) places
-    // the unit from them.
+    // The recorded /ruby carries body and reading: a page rebuilt from its
+    // record places the unit from them whatever was printed before it.
     const bool replayed = m_host.isReplaying() && a.contains("body");
     // Without an open ruby there is no body to place: placing an empty
     // unit with a stale reading would put ruby over nothing.
@@ -132,16 +130,13 @@ bool CTextTags::endRuby(const FontAttributes& a) {
     }
     const std::string body = replayed ? value(a, "body") : m_rubyBody;
     const std::string reading = replayed ? value(a, "text") : m_rubyReading;
+    m_rubyOpen = false;
     CTextLayer* layer = m_host.currentTextLayer();
-    if (!layer) {
-        m_rubyOpen = false;
-        return true;
-    }
+    if (!layer) return true;
     const std::int32_t result = layer->addWord(body, reading);
     FontAttributes recorded = a;
     recorded["body"] = body;
     recorded["text"] = reading;
-    record("/ruby", recorded);
     const std::string shown = engineToUtf8(body, layer->getEncoding());
     if (result == TextUnitTooLarge) {
         m_host.report(2, "このシナリオブロックは単体で一行に収まらないため無視されます。(" + shown + ")");
@@ -150,14 +145,16 @@ bool CTextTags::endRuby(const FontAttributes& a) {
         m_host.setOverflowed();
         const auto* stack = m_fonts.find(m_host.currentLayerName());
         const std::int32_t overflow = stack && !stack->empty() ? stack->back().overflow : layer->property().overflow;
-        if (overflow == 0 && !replayed) {
-            // The ruby stays open so that the retried /ruby places the same
-            // unit on the new page.
-            m_host.queueAfterPageTurn("/ruby", a);
+        // A page rebuilt from its record never turns pages: the record was
+        // written with the font sizes of the game that saved it.
+        if (overflow == 0 && !m_host.isReplaying()) {
+            // The unit was not shown, so this page does not record it; the
+            // next page's record begins with the whole ruby word.
+            m_host.queueAfterPageTurn({{"ruby", {{"text", reading}}}, {"print", {{"data", body}}}, {"/ruby", a}});
             return false;
         }
     }
-    m_rubyOpen = false;
+    record("/ruby", recorded);
     return false;
 }
 

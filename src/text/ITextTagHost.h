@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/TextEncoding.h"
 #include "text/CFontProperty.h"
@@ -9,6 +10,14 @@
 namespace selvane {
 
 class CTextLayer;
+
+// A tag as the message display records and queues it.
+struct TextTag {
+    std::string name;
+    FontAttributes attributes;
+
+    bool operator==(const TextTag&) const = default;
+};
 
 // What the font, line-breaking and ruby tags need from the message display:
 // the current message layer, its page record and the runner's reports and
@@ -31,8 +40,8 @@ public:
     // Level 1: script error; level 2: warning.
     virtual void report(int level, std::string_view utf8Message) = 0;
     // Queues, to run next and in this order, a click wait ("@"), a page
-    // clear ("rp") and the tag again: the unit continues on a fresh page.
-    virtual void queueAfterPageTurn(std::string_view name, const FontAttributes& attributes) = 0;
+    // clear ("rp") and the tags: the unit continues on a fresh page.
+    virtual void queueAfterPageTurn(std::vector<TextTag> tags) = 0;
     // s.overflowed = 1.
     virtual void setOverflowed() = 0;
 };

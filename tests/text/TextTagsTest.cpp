@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,12 @@ public:
     void report(int level, std::string_view message) override {
         reports.push_back(std::to_string(level) + ":" + std::string(message));
     }
-    void queueAfterPageTurn(std::string_view name, const FontAttributes&) override { queued.emplace_back(name); }
+    void queueAfterPageTurn(std::vector<TextTag> tags) override {
+        for (TextTag& tag : tags) {
+            queued.push_back(tag.name);
+            queuedTags.push_back(std::move(tag));
+        }
+    }
     void setOverflowed() override { overflowed = true; }
 
     std::shared_ptr<test::FakeGlyphSource> glyphs = std::make_shared<test::FakeGlyphSource>();
@@ -43,6 +49,7 @@ public:
     bool replaying = false;
     std::vector<std::string> recorded, reports, queued;
     std::vector<std::pair<std::string, FontAttributes>> records;
+    std::vector<TextTag> queuedTags;
     std::string remembered[2];
     bool overflowed = false;
 };
@@ -174,7 +181,7 @@ TEST_F(TagsFixture, EndRubyWithoutAnOpenRubyOnlyReports) {
     EXPECT_EQ(host.layer.lines()[0]->blocks.size(), 1u) << "the previous ruby is not placed again";
 }
 
-TEST_F(TagsFixture, ARubyThatOverflowsStaysOpenForTheRetryOnTheNextPage) {
+TEST_F(TagsFixture, ARubyThatOverflowsIsRetriedWholeOnTheNextPage) {
     CFontProperty p = host.layer.property();
     p.height = 30;
     host.layer.setProperty(p);
@@ -186,14 +193,22 @@ TEST_F(TagsFixture, ARubyThatOverflowsStaysOpenForTheRetryOnTheNextPage) {
     EXPECT_FALSE(tags.endRuby({}));
     EXPECT_EQ(host.reports, std::vector<std::string>{"2:メッセージレイヤーがあふれました。(漢)"});
     EXPECT_TRUE(host.overflowed);
-    EXPECT_EQ(host.queued, std::vector<std::string>{"/ruby"});
-    EXPECT_TRUE(tags.isRubyOpen());
+    // The unshown unit stays off this page's record; the next page runs
+    // the whole ruby word again, so its record holds body and reading.
+    EXPECT_EQ(host.queued, (std::vector<std::string>{"ruby", "print", "/ruby"}));
+    EXPECT_EQ(host.queuedTags[0].attributes.at("text"), "かんじ");
+    EXPECT_EQ(host.queuedTags[1].attributes.at("data"), "漢");
+    EXPECT_EQ(std::count(host.recorded.begin(), host.recorded.end(), "/ruby"), 0);
+    EXPECT_FALSE(tags.isRubyOpen());
 
-    // The page turns; the retried /ruby places the same unit.
+    // The page turns; the retried word lands on it.
     host.layer.clearText();
-    EXPECT_FALSE(tags.endRuby({}));
+    EXPECT_FALSE(tags.ruby(host.queuedTags[0].attributes));
+    tags.appendRubyBody(host.queuedTags[1].attributes.at("data"));
+    EXPECT_FALSE(tags.endRuby(host.queuedTags[2].attributes));
     EXPECT_FALSE(tags.isRubyOpen());
     EXPECT_EQ(host.layer.lines()[0]->blocks[0]->ruby.size(), 3u);
+    EXPECT_EQ(host.recorded.back(), "/ruby");
 }
 
 TEST_F(TagsFixture, ARubyThatOverflowsIsDroppedWhenOverflowIsNotZero) {
