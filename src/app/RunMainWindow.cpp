@@ -7,6 +7,8 @@
 
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
+#include "app/EngineMessages.h"
+#include "text/CMessageDisplay.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
@@ -143,10 +145,16 @@ int runMainWindow(const RuntimeOptions& options) {
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        auto messages = makeEngineMessages(display.manager);
+        subsystems.messages = messages;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
+        connectEngineMessages(*messages, *engine);
+        // A fixed-step run draws the same numbers every time.
+        if (options.seed) engine->seedRandom(*options.seed);
+        else if (options.fixedStep) engine->seedRandom(1);
         runner = engine.get();
         return engine;
     };

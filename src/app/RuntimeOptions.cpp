@@ -65,6 +65,14 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
             } else {
                 options.frames = frames;
             }
+        } else if (name == "seed") {
+            long long seed = 0;
+            if (parseNumber(value, seed) || seed < 0 || seed > 0xFFFFFFFFLL) {
+                error = "option --seed needs a number from 0 to 4294967295 (--seed=N)";
+                failed = true;
+            } else {
+                options.seed = static_cast<std::uint32_t>(seed);
+            }
         } else if (name == "log-level") {
             int level = 0;
             if (parseNumber(value, level)) {
@@ -107,6 +115,7 @@ std::string runtimeHelpText() {
         "  --headless         run without a window, sound device or GPU\n"
         "  --fixed-step       a virtual clock: every frame is 1000/60 ms, nothing sleeps\n"
         "  --frames=N         end normally after N frame updates\n"
+        "  --seed=N           seed the engine's random generator (fixed-step runs use 1)\n"
         "  --input=FILE       scripted input, one \"FRAME ACTION [ARGS]\" per line\n"
         "  --log=PATH         debug output to PATH (\"-\" is standard error)\n"
         "  --log-level=N      debug output at level N, whatever DEBUG_MODE says\n"

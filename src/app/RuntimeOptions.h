@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct RuntimeOptions {
     bool headless = false;           // --headless
     bool fixedStep = false;          // --fixed-step: virtual clock, 1000/60 ms a frame, no sleeping
     std::optional<long long> frames; // --frames=N: stop after N frame updates
+    std::optional<std::uint32_t> seed; // --seed=N: the engine's random generator
     std::string inputFile;           // --input=FILE: scripted input
     std::string logPath;             // --log=PATH: debug output ("-" is stderr)
     std::optional<int> logLevel;     // --log-level=N: debug output at level N

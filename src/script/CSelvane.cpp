@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <ctime>
 #include <utility>
 
 #include "config/CDynamicVariables.h"
@@ -57,7 +58,8 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
       m_input(devices),
       m_keyConfig(std::make_unique<CKeyConfig>(m_input)),
       m_variables(m_encoding),
-      m_native(std::make_unique<CNativeLibraries>()) {
+      m_native(std::make_unique<CNativeLibraries>()),
+      m_random(static_cast<std::uint32_t>(std::time(nullptr))) {
     if (!m_subsystems.files) m_subsystems.files = std::make_shared<CSelvanePackFileFactory>();
     m_subsystems.messages = orNull(std::move(m_subsystems.messages));
     m_subsystems.sound = orNull(std::move(m_subsystems.sound));
@@ -90,6 +92,11 @@ bool CSelvane::boot(bool reset) {
     m_commandSkip = false;
     m_controlSkip = false;
     m_skipReadOnly = false;
+    m_autoStopByClick = true;
+    m_autoStopsAtStop = true;
+    m_alreadyReadTracking = true;
+    m_hideAllowed = true;
+    m_syncSounds.clear();
     m_autoDeadline.reset();
     // A reset must not leave a return position, a local frame or a queued
     // interrupt of the old run behind: a later return would land in it.
@@ -297,7 +304,10 @@ void CSelvane::trackAlreadyRead(const std::string& file, std::size_t index, std:
     std::vector<bool>& seen = m_alreadyRead[file];
     if (seen.size() < count) seen.resize(count);
     const bool read = seen[index];
-    m_variables.setInt("s.status.alreadyread", read ? 1 : 0);
+    if (m_alreadyReadShown != int(read)) {
+        m_alreadyReadShown = int(read);
+        m_variables.setInt("s.status.alreadyread", m_alreadyReadShown);
+    }
     if (read) return;
     seen[index] = true;
     if (m_skipReadOnly && m_commandSkip) setCommandSkip(false, false);
@@ -323,7 +333,7 @@ void CSelvane::executeNext() {
     const std::shared_ptr<const Scenario> scenario = found->second;
     const std::size_t index = std::size_t(m_caret.index++);
     const CScriptBlock& block = scenario->blocks[index];
-    if (block.name() != "alreadyread") trackAlreadyRead(m_caret.file, index, scenario->blocks.size());
+    if (m_alreadyReadTracking && block.name() != "alreadyread") trackAlreadyRead(m_caret.file, index, scenario->blocks.size());
     if (m_executingFile != m_caret.file) m_executingFile = m_caret.file;
     executeTag(block);
 }
@@ -359,7 +369,10 @@ void CSelvane::update(std::uint32_t now) {
     callLua(m_luaHandlers.enterFrame, "[Lua] onEnterFrame %s: %s");
     applyVolumes();
     if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->update(now);
-    if (!m_booted || skipActions()) return;
+    if (!m_booted) return;
+    // A click on a link is the link's, not the wait's: its event runs first.
+    if (m_subsystems.messages->updateLinks()) return;
+    if (skipActions()) return;
 
     switch (m_mode) {
     case kClickWait:
@@ -510,7 +523,7 @@ bool CSelvane::handleWaitActions() {
         enterRightClick();
     }
     if (m_mode != mode) return false;
-    if (m_hideRequested || m_keyConfig->isRoleTriggered(kRoleHide)) {
+    if (m_hideAllowed && (m_hideRequested || m_keyConfig->isRoleTriggered(kRoleHide))) {
         m_hideRequested = false;
         setMode(kHidden);
         return false;
@@ -558,7 +571,7 @@ void CSelvane::updateWait() {
         if (m_autoMode && complete) {
             if (!m_autoDeadline) {
                 m_autoDeadline = m_now + std::uint32_t(m_variables.getInt("s.automodewait"));
-            } else if (std::int32_t(m_now - *m_autoDeadline) >= 0) {
+            } else if (std::int32_t(m_now - *m_autoDeadline) >= 0 && !syncSoundPlaying()) {
                 endWait();
                 return;
             }
@@ -576,6 +589,13 @@ void CSelvane::updateWait() {
     if (conditionHolds) endWait();
 }
 
+bool CSelvane::syncSoundPlaying() {
+    for (const std::string& channel : m_syncSounds) {
+        if (m_subsystems.sound->isChannelPlaying(channel)) return true;
+    }
+    return false;
+}
+
 void CSelvane::endWait() {
     m_autoDeadline.reset();
     setMode(kRunning);
@@ -590,6 +610,7 @@ void CSelvane::setMode(int mode) {
     setTouchHold();
     switch (mode) {
     case kRunning:
+        m_subsystems.messages->hideClickGlyph();
         m_caret.clearWait();
         m_autoDeadline.reset();
         if (m_previousMode == kClickWait) callLua(m_luaHandlers.clickWaitOut, "[Lua] onClickWaitOut %s: %s");
@@ -696,6 +717,7 @@ void CSelvane::setAutoMode(bool on, bool force) {
     if (on == m_autoMode) return;
     m_autoMode = on;
     m_autoDeadline.reset();
+    m_subsystems.messages->showAutoModeIcon(on);
     m_variables.setInt("s.status.automode", on ? 1 : 0);
     callHandler(m_globalHandlers[on ? kAutoModeIn : kAutoModeOut]);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -209,6 +210,11 @@ public:
     void setAutoModeStopsAtStop(bool on) { m_autoStopsAtStop = on; }
     void setAutoModeStopsByClick(bool on) { m_autoStopByClick = on; }
     void setSkipReadOnly(bool on) { m_skipReadOnly = on; }
+    // The sound channels auto mode waits for before it moves on.
+    void setAutoModeSyncSounds(std::vector<std::string> channels) { m_syncSounds = std::move(channels); }
+    void setAlreadyReadTracking(bool on) { m_alreadyReadTracking = on; }
+    void setHideAllowed(bool on) { m_hideAllowed = on; }
+    bool isHideAllowed() const { return m_hideAllowed; }
     bool isSkipEnabled() const { return m_skipEnabled; }
     bool isAutoModeAllowed() const { return m_autoModeAllowed; }
     Subsystems& subsystems() { return m_subsystems; }
@@ -218,6 +224,10 @@ public:
     bool isCommandSkip() const { return m_commandSkip; }
     bool isControlSkip() const { return m_controlSkip; }
     TextEncoding encoding() const { return m_encoding; }
+    // The engine's random generator (the var tag, text tweens with a random
+    // delay): seeded with the time unless a run fixes the seed.
+    std::mt19937& random() { return m_random; }
+    void seedRandom(std::uint32_t seed) { m_random.seed(seed); }
 
 private:
     struct RightClick {
@@ -236,6 +246,7 @@ private:
     void runBlocks();
     void executeNext();
     void callMacro(const CScriptBlock& block);
+    bool syncSoundPlaying();
     void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
     void updateWait();
     bool handleWaitActions();
@@ -269,6 +280,7 @@ private:
     std::unique_ptr<CKeyConfig> m_keyConfig;
     CSelvaneVariables m_variables;
     std::unique_ptr<CNativeLibraries> m_native;
+    std::mt19937 m_random;
 
     std::unordered_map<std::string, TagHandler> m_tags;
     std::unordered_map<std::string, std::shared_ptr<const Scenario>> m_scenarios;
@@ -320,6 +332,10 @@ private:
     bool m_commandSkip = false;
     bool m_controlSkip = false;
     bool m_skipReadOnly = false;
+    bool m_alreadyReadTracking = true;
+    bool m_hideAllowed = true;
+    std::vector<std::string> m_syncSounds;
+    int m_alreadyReadShown = -1;  // the value s.status.alreadyread holds
 
     std::array<CScriptBlock, kGlobalHandlerCount> m_globalHandlers;
     std::unordered_map<int, CScriptBlock> m_windowButtonHandlers;

@@ -62,10 +62,12 @@ void CSelvane::registerTags() {
     built["loop"] = conditional;
 
     built["@"] = [this](const CScriptBlock&, bool) {
+        m_subsystems.messages->revealText(isSkipping());
         m_subsystems.messages->showClickGlyph(isSkipping());
         setMode(kClickWait);
     };
     built["stop"] = [this](const CScriptBlock&, bool) {
+        m_subsystems.messages->revealText(isSkipping());
         m_subsystems.messages->showClickGlyph(isSkipping());
         setMode(kStop);
         if (m_autoStopsAtStop) setAutoMode(false, false);
@@ -84,6 +86,7 @@ void CSelvane::registerTags() {
 
     built["wait"] = [this](const CScriptBlock& block, bool) {
         const int input = number(block, "input");
+        m_subsystems.messages->revealText(isSkipping());
         if (input == 2 && isSkipping()) return;
         CCaret::Wait wait;
         const std::string* channel = block.find("se");
@@ -228,10 +231,38 @@ void CSelvane::registerTags() {
         m_avoid.applyTag(block.find("file"), block.find("windowbutton"), m_avoidActions);
     };
 
+    // An absent switch of these tags reads as on.
+    const auto onUnlessZero = [](const CScriptBlock& block, std::string_view name) {
+        return !block.has(name) || isOn(block, name);
+    };
+    const auto commaList = [this](const std::string& text) { return explode(text, ",", "", m_encoding); };
+    built["automode"] = [this, onUnlessZero, commaList](const CScriptBlock& block, bool) {
+        m_subsystems.messages->setAutoModeIcon(block.find("layer"));
+        if (block.has("stopbyclick")) m_autoStopByClick = isOn(block, "stopbyclick");
+        if (block.has("stopbystop")) m_autoStopsAtStop = isOn(block, "stopbystop");
+        if (const std::string* sounds = block.find("syncse")) m_syncSounds = commaList(*sounds);
+        m_autoModeAllowed = onUnlessZero(block, "allow");
+        if (!m_autoModeAllowed) {
+            setAutoMode(false, false);
+            m_subsystems.touch->setUseTouchHold(false);
+        }
+    };
+    built["skip"] = [this](const CScriptBlock& block, bool) {
+        if (block.has("allow")) setSkipEnabled(isOn(block, "allow"));
+        if (block.has("unread")) m_skipReadOnly = !isOn(block, "unread");
+    };
+    built["alreadyread"] = [this, onUnlessZero](const CScriptBlock& block, bool) {
+        m_alreadyReadTracking = onUnlessZero(block, "mode");
+    };
+    built["hide"] = [this, onUnlessZero, commaList](const CScriptBlock& block, bool) {
+        m_hideAllowed = onUnlessZero(block, "allow");
+        if (const std::string* windows = block.find("window")) m_subsystems.messages->setHideWindows(commaList(*windows));
+    };
+
     const Handler unbuilt = [this](const CScriptBlock& block, bool) { scriptError(1, block, kUnbuilt); };
     const Handler ignored = [](const CScriptBlock&, bool) {};
     for (const std::string_view name : kTagNames) {
-        if (isUnbuiltTag(name) || isDisplayTag(name)) registerTag(std::string(name), unbuilt);
+        if (isUnbuiltTag(name) || isDisplayTag(name) || isMessageTag(name)) registerTag(std::string(name), unbuilt);
         else if (isIgnoredTag(name)) registerTag(std::string(name), ignored);
         else {
             assert(built.count(name) && "a tag that is neither built nor listed as unbuilt");

@@ -52,9 +52,7 @@ CharacterSet namedSet(std::string_view name) {
 }
 
 bool isUnbuiltQuery(std::string_view system) {
-    return system == "get_layer_info" || system == "get_sound_info" || system == "get_message_tags" ||
-           system == "get_message_layer_width" || system == "get_message_layer_height" ||
-           system == "get_message_layer_line_width" || system == "get_backlog_size" ||
+    return system == "get_layer_info" || system == "get_sound_info" || system == "get_backlog_size" ||
            system == "get_backlog_tags";
 }
 
@@ -63,7 +61,10 @@ bool isUnbuiltQuery(std::string_view system) {
 CVarTag::CVarTag(IVarHost& host) : CVarTag(host, static_cast<std::uint32_t>(std::time(nullptr))) {}
 
 CVarTag::CVarTag(IVarHost& host, std::uint32_t seed)
-    : m_host(host), m_variables(host.variables()), m_random(seed) {}
+    : m_host(host), m_variables(host.variables()), m_ownRandom(seed), m_random(m_ownRandom) {}
+
+CVarTag::CVarTag(IVarHost& host, std::mt19937& generator)
+    : m_host(host), m_variables(host.variables()), m_random(generator) {}
 
 void CVarTag::run(const CScriptBlock& block) {
     const std::string name = block.get("name");
@@ -136,9 +137,27 @@ void CVarTag::run(const CScriptBlock& block) {
         exeParameters(name);
     } else if (system == "get_font") {
         fonts(block, name);
+    } else if (system == "get_message_tags" || system.starts_with("get_message_layer_")) {
+        messageQuery(block, system, name);
     } else if (isUnbuiltQuery(system)) {
         m_host.scriptError(block, kUnbuiltQuery);
     }
+}
+
+void CVarTag::messageQuery(const CScriptBlock& block, const std::string& system, const std::string& name) {
+    IRunnerMessageLayers* messages = m_host.messages();
+    if (!messages) return;
+    if (system == "get_message_tags") {
+        std::vector<std::string> texts;
+        if (!messages->pageTags(block.get("id"), isOn(block, "allfont"), texts)) return;
+        setArray(name, texts);
+        return;
+    }
+    float width = 0, height = 0, lastLine = 0;
+    if (!messages->textExtent(width, height, lastLine)) return;
+    if (system == "get_message_layer_width") m_variables.setInt(name, static_cast<int>(width));
+    else if (system == "get_message_layer_height") m_variables.setInt(name, static_cast<int>(height));
+    else if (system == "get_message_layer_line_width") m_variables.setInt(name, static_cast<int>(lastLine));
 }
 
 // min + (draw mod (max - min + 1)), computed in 64 bits: an absent bound

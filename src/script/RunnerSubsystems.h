@@ -24,10 +24,31 @@ public:
     virtual void reset() {}
     virtual bool isTextComplete() { return true; }
     virtual void completeText() {}
-    // The click-wait glyph (the skip glyph while skipping).
+    // A click wait, stop or wait begins: the text added since the last one
+    // is revealed (at once while skipping).
+    virtual void revealText(bool /*skipping*/) {}
+    // The click-wait glyph (the skip glyph while skipping), and its end.
     virtual void showClickGlyph(bool /*skipping*/) {}
+    virtual void hideClickGlyph() {}
     virtual void setHidden(bool /*hidden*/) {}
+    // The hide window list of the hide tag.
+    virtual void setHideWindows(std::vector<std::string> /*layers*/) {}
+    // The automode tag's icon for the current layer (null: none), and auto
+    // mode going on or off.
+    virtual void setAutoModeIcon(const std::string* /*layer*/) {}
+    virtual void showAutoModeIcon(bool /*on*/) {}
     virtual bool backlogHasPages() { return false; }
+    // Once a frame: the pointer over the links of the current layer; a
+    // clicked link queues its event. True when a link took the click.
+    virtual bool updateLinks() { return false; }
+    // The current layer's text extent (widest line, height, last line);
+    // false when there is no current layer.
+    virtual bool textExtent(float& /*width*/, float& /*height*/, float& /*lastLine*/) { return false; }
+    // The record texts of a layer's page, its page-start fonts first when
+    // asked; false when the layer has no page record.
+    virtual bool pageTags(std::string_view /*layer*/, bool /*withFonts*/, std::vector<std::string>& /*texts*/) {
+        return false;
+    }
 };
 
 class IRunnerSound {

@@ -32,10 +32,7 @@ namespace {
 // "未実装のタグです。". A name leaves this list when its handler lands.
 constexpr std::string_view kUnbuiltTags[] = {
     "calllua", "dialog", "caption", "openbrowser", "autosave", "save", "load", "unison", "slider",
-    "uidel", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
-    "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
-    "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
-    "alreadyread", "hide", "backlog", "lyevent", "anime", "animedel", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
+    "uidel", "backloglayer", "writebacklog", "ime", "backlog", "lyevent", "anime", "animedel", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
     "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
     "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout",
     "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish", "delonclick", "delonrollover",
@@ -54,6 +51,14 @@ constexpr std::string_view kDisplayTags[] = {
     "/tweenset", "flip", "takess", "savess",
 };
 
+// Served by the message display, which the window registers over the
+// unbuilt handler like the display tags.
+constexpr std::string_view kMessageTags[] = {
+    "print", "rt", "rp", "scein", "sceout", "scetween", "chgmsg", "/chgmsg", "glyph", "font", "/font",
+    "fontinit", "fontdefault", "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset",
+    "linkenable", "linkdisable",
+};
+
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
 
 template <std::size_t N> bool contains(const std::string_view (&names)[N], std::string_view name) {
@@ -67,5 +72,7 @@ bool isIgnoredTag(std::string_view name) { return contains(kIgnoredTags, name); 
 bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); }
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
+
+bool isMessageTag(std::string_view name) { return contains(kMessageTags, name); }
 
 }  // namespace selvane

@@ -22,6 +22,7 @@ public:
         const IVarWindowState* window = windowState();
         return window && window->isFullscreen();
     }
+    IRunnerMessageLayers* messages() override { return m_engine.subsystems().messages.get(); }
     bool isMinimized() override {
         const IVarWindowState* window = windowState();
         return window && window->isMinimized();
@@ -36,7 +37,7 @@ private:
 };
 
 struct EngineVarTag {
-    explicit EngineVarTag(CSelvane& engine) : host(engine), tag(host) {}
+    explicit EngineVarTag(CSelvane& engine) : host(engine), tag(host, engine.random()) {}
     EngineVarHost host;
     CVarTag tag;
 };
