@@ -66,14 +66,14 @@ TEST_F(MessageRunner, AClickDuringTheRevealCompletesItAndTheNextClickGoesOn) {
     EXPECT_TRUE(has(vars, "first", "1")) << "after the reveal one click goes on";
 }
 
-TEST_F(MessageRunner, AutoModeEndsTheWaitAutomodewaitAfterTheRevealEnds) {
+TEST_F(MessageRunner, AutoModeEndsTheWaitAutomodewaitAfterTheRevealEndsAndStopEndsAutoMode) {
     const std::string game =
         "[var name=s.automodewait data=500][automode allow=1][exec command=automode]"
         "[print data=abc]@[var name=after data=1][stop]\n";
     EXPECT_FALSE(has(run(game, "", 25), "after", "1")) << "about 417 ms: still waiting";
     const std::string vars = run(game, "", 40);
     EXPECT_TRUE(has(vars, "after", "1")) << "about 667 ms: moved on";
-    EXPECT_TRUE(has(vars, "s.status.automode", "1"));
+    EXPECT_TRUE(has(vars, "s.status.automode", "0")) << "stop ends auto mode by default";
 }
 
 TEST_F(MessageRunner, CommandSkipStopsAtTheFirstUnreadText) {

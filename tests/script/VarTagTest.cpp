@@ -280,13 +280,20 @@ TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalIsEmpty) {
 }
 
 TEST_F(VarTag, QueriesOfLaterSubsystemsReportAnError) {
-    for (const char* system : {"get_layer_info", "get_sound_info", "get_message_tags", "get_backlog_size",
-                               "get_backlog_tags", "get_message_layer_width"}) {
+    for (const char* system : {"get_layer_info", "get_sound_info", "get_backlog_size", "get_backlog_tags"}) {
         host.errors.clear();
         run({{"name", "q"}, {"system", system}});
         EXPECT_EQ(host.errors.size(), 1u) << system;
     }
     EXPECT_FALSE(has("q"));
+    // Without message layers the message queries find nothing to write.
+    for (const char* system : {"get_message_tags", "get_message_layer_width"}) {
+        host.errors.clear();
+        run({{"name", "q"}, {"system", system}, {"id", "m"}});
+        EXPECT_TRUE(host.errors.empty()) << system;
+    }
+    EXPECT_FALSE(has("q"));
+    EXPECT_FALSE(has("q.size"));
 }
 
 class VarTagShiftJis : public VarTag {
