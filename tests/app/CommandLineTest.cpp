@@ -31,12 +31,14 @@ TEST(GameCommandLine, SplitsSwitchesValuesAndPositionalArguments) {
 TEST(RuntimeOptions, TakesOurOptionsAndLeavesTheGameItsArguments) {
     RuntimeOptions options;
     std::string error;
-    ASSERT_FALSE(parseRuntimeOptions({"--game=/g", "-s", "--headless", "two words", "--frames=600", "/fsr"},
-                                     options, error))
+    ASSERT_FALSE(parseRuntimeOptions(
+                     {"--game=/g", "-s", "--headless", "two words", "--frames=600", "/fsr", "--seed=4294967295"},
+                     options, error))
         << error;
     EXPECT_EQ(options.gamePath, "/g");
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.frames, 600);
+    EXPECT_EQ(options.seed, 4294967295u);
     EXPECT_EQ(options.gameArguments, (std::vector<std::string>{"-s", "two words", "/fsr"}));
     // A blank inside an argument survives the trip through the game's parser.
     EXPECT_EQ(parseCommandLine(joinGameCommandLine(options.gameArguments)),
@@ -45,7 +47,7 @@ TEST(RuntimeOptions, TakesOurOptionsAndLeavesTheGameItsArguments) {
 
 TEST(RuntimeOptions, RefusesUnknownAndMalformedOptions) {
     for (const char* bad : {"--gmae=x", "--game", "--game=", "--frames=abc", "--frames=-1", "--headless=1",
-                            "--log-level="}) {
+                            "--log-level=", "--seed=-1", "--seed=4294967296", "--seed=x"}) {
         RuntimeOptions options;
         std::string error;
         EXPECT_TRUE(parseRuntimeOptions({bad}, options, error)) << bad;

@@ -27,6 +27,8 @@ struct Messages : ::testing::Test {
         hooks.setString = [this](std::string_view n, const std::string& v) { strings[std::string(n)] = v; };
         hooks.queueNext = [this](std::vector<TextTag> tags) { queued.insert(queued.end(), tags.begin(), tags.end()); };
         hooks.isSkipping = [this] { return skipping; };
+        hooks.currentFile = [] { return std::string("story.svt"); };
+        hooks.runLink = [this](const FontAttributes& a) { ranLinks.push_back(a); };
         hooks.addBacklogPage = [this](const std::deque<CFontProperty>& fonts, const CMessageDisplay::PageRecord& r,
                                       bool) {
             backlog.push_back(r);
@@ -78,6 +80,7 @@ struct Messages : ::testing::Test {
     std::map<std::string, int> ints;
     std::map<std::string, std::string> strings;
     std::vector<TextTag> queued;
+    std::vector<FontAttributes> ranLinks;
     std::vector<CMessageDisplay::PageRecord> backlog;
     std::size_t backlogFonts = 0;
     bool skipping = false;
@@ -335,12 +338,90 @@ TEST_F(Messages, GlyphSettingsCopyTheNormalGlyphWhenThereIsNoPageGlyph) {
     EXPECT_FALSE(g->hasLayer || g->hasPageLayer);
 }
 
+TEST_F(Messages, LinksRunTheirTagWithTheFileAndHidingSuspendsThem) {
+    run("link", {{"label", "harbor"}});
+    print("あ");
+    run("/link");
+    run("link", {{"label", "hill"}, {"file", "other.svt"}});
+    print("い");
+    EXPECT_EQ(recordNames(), (std::vector<std::string>{"link", "print", "/link", "link", "print"}));
+    CLinkableTextLayer& links = *display->currentLinkLayer();
+    ASSERT_EQ(links.links().size(), 2u);
+    links.links()[0]->handler();
+    links.links()[1]->handler();
+    ASSERT_EQ(ranLinks.size(), 2u);
+    EXPECT_EQ(ranLinks[0], (FontAttributes{{"file", "story.svt"}, {"label", "harbor"}}));
+    EXPECT_EQ(ranLinks[1].at("file"), "other.svt");
+
+    // Without hide tweens the text goes with its windows; links sleep.
+    display->setHidden(true);
+    EXPECT_FALSE(layer().getVisible());
+    EXPECT_TRUE(links.links()[0]->chars[0]->suspended);
+    display->setHidden(false);
+    EXPECT_TRUE(layer().getVisible());
+    EXPECT_FALSE(links.links()[0]->chars[0]->suspended);
+
+    run("linkdisable");
+    EXPECT_TRUE(links.links()[1]->chars[0]->suspended);
+    run("linkenable");
+    EXPECT_FALSE(links.links()[1]->chars[0]->suspended);
+    EXPECT_EQ(recordNames().size(), 5u) << "enabling and disabling record nothing";
+}
+
 TEST_F(Messages, ResetLeavesTheEmptyLayerCurrentAndForgetsEveryPage) {
     print("あ");
     display->reset();
     EXPECT_EQ(display->currentLayerName(), "");
     EXPECT_EQ(display->pageRecord("msg"), nullptr);
     EXPECT_NE(display->findTextLayer("backlog"), nullptr);
+}
+
+}  // namespace
+}  // namespace selvane
+
+namespace selvane {
+namespace {
+
+// The click-wait mark's point: after the last character when the line has
+// room, otherwise below the start of the last line; an empty line takes it
+// at its start.
+TEST(GlyphMark, StandsAfterTheTextOrBelowAFullLine) {
+    setTextEncoding(TextEncoding::Utf8);
+    CTextLayer layer(std::make_shared<test::FakeGlyphSource>(), nullptr);
+    CFontProperty p = layer.property();
+    p.face = p.rubyFace = "Face";
+    p.left = 10;
+    p.top = 5;
+    p.width = 100;
+    p.size = 20;
+    p.rubySize = 10;
+    p.hung = false;
+    layer.setProperty(p);
+    const struct {
+        const char* text;
+        float markWidth, x, y;
+    } cases[] = {
+        {"", 8, 10, 15},          // empty: the body top of the first line
+        {"あい", 8, 50, 15},      // after い
+        {"あいうえ", 20, 90, 15},  // exactly fits
+        {"あいうえ", 21, 10, 45},  // no room: below the line
+        {"あいうえおか", 8, 30, 45},
+    };
+    for (const auto& c : cases) {
+        layer.clearText();
+        layer.addText(c.text);
+        float x = 0, y = 0;
+        layer.glyphPoint(c.markWidth, x, y);
+        EXPECT_EQ(x, c.x) << c.text << " " << c.markWidth;
+        EXPECT_EQ(y, c.y) << c.text << " " << c.markWidth;
+    }
+    auto mark = std::make_shared<CPlainDisplayObject>();
+    layer.clearText();
+    layer.addText("あ");
+    layer.setGlyphMark(mark);
+    layer.arrange();
+    EXPECT_EQ(layer.glyphMarkX(), 30);
+    EXPECT_EQ(layer.glyphMarkY(), 15);
 }
 
 }  // namespace
