@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "display/CTweenRegistry.h"
+#include "input/InputCodes.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
 #include "text/CBoxGlyphSource.h"
@@ -67,8 +68,7 @@ void connectEngineMessages(CMessageDisplay& messages, CSelvane& engine) {
         const GamePoint point = engine.input().getMousePoint();
         x = point.x;
         y = point.y;
-        constexpr int kLeftButton = 1;
-        clicked = engine.input().isDownEdge(kLeftButton);
+        clicked = engine.input().isDownEdge(inputcode::kLeftButton);
     };
     hooks.random = [&engine] { return static_cast<std::uint32_t>(engine.random()()); };
     messages.setHooks(std::move(hooks));

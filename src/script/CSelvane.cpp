@@ -95,6 +95,7 @@ bool CSelvane::boot(bool reset) {
     m_autoStopByClick = true;
     m_autoStopsAtStop = true;
     m_alreadyReadTracking = true;
+    m_alreadyReadShown = -1;
     m_hideAllowed = true;
     m_syncSounds.clear();
     m_autoDeadline.reset();
