@@ -344,6 +344,14 @@ const std::deque<CFontProperty>* CMessageDisplay::pageStartFonts(std::string_vie
     return it == m_layers.end() ? nullptr : &it->second.pageStartFonts;
 }
 
+const TextTag* CMessageDisplay::rememberedTag(std::string_view name, RememberedSlot slot, bool pageStart) const {
+    const auto it = m_layers.find(name);
+    if (it == m_layers.end()) return nullptr;
+    const Remembered& r = it->second.remembered[static_cast<int>(slot)];
+    const std::optional<TextTag>& tag = pageStart ? r.pageStart : r.pending;
+    return tag ? &*tag : nullptr;
+}
+
 const CMessageDisplay::CGlyphInfo* CMessageDisplay::glyphInfo(std::string_view name) const {
     const auto it = m_layers.find(name);
     return it == m_layers.end() ? nullptr : &it->second.glyph;

@@ -135,6 +135,9 @@ public:
     const std::deque<CFontProperty>* pageStartFonts(std::string_view name) const;
     TweenList* tweenList(std::string_view type);
     const CGlyphInfo* glyphInfo(std::string_view name) const;
+    // The layer's remembered tag of a slot: the one the current page began
+    // with, or the one waiting for the next page. Null when there is none.
+    const TextTag* rememberedTag(std::string_view name, RememberedSlot slot, bool pageStart) const;
     bool isLayered(std::string_view name) const;
     const std::string& shownGlyph() const { return m_shownGlyph; }
     const std::vector<std::string>& messageLayerStack() const { return m_stack; }

@@ -195,6 +195,11 @@ TEST_F(Messages, PageClearHandsThePageToTheBacklogAndStartsTheNextRecord) {
     EXPECT_EQ(backlogFonts, 1u) << "the page-start stack: only the default";
     EXPECT_TRUE(display->pageRecord("msg")->empty()) << "rp records nothing of itself";
     EXPECT_EQ(display->pageStartFonts("msg")->size(), 2u) << "the next page starts with the pushed font";
+    using Slot = ITextTagHost::RememberedSlot;
+    ASSERT_NE(display->rememberedTag("msg", Slot::Prohibit, true), nullptr) << "the prohibit tag begins the next page";
+    EXPECT_EQ(display->rememberedTag("msg", Slot::Prohibit, true)->attributes.at("head"), "。");
+    EXPECT_EQ(display->rememberedTag("msg", Slot::Prohibit, false), nullptr);
+    EXPECT_EQ(display->rememberedTag("msg", Slot::IndentOrWordParts, true), nullptr);
     EXPECT_TRUE(chars().empty());
 
     run("rp", {{"backlog", "0"}});
