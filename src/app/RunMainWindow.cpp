@@ -11,6 +11,7 @@
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
+#include "net/CSelvaneDebugger.h"
 #include "net/CSelvaneHttp.h"
 #include "platform/IClock.h"
 #include "platform/TerminationSignal.h"
@@ -146,11 +147,17 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.display = display.layers;
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
+        CDebugServer::Options debugServer;
+        debugServer.address = store.getString("ini.DebugServerAddress");
+        debugServer.token = store.getString("ini.DebugServerToken");
+        auto debugger = std::make_shared<CSelvaneDebugger>(debugServer);
+        subsystems.debugger = debugger;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
         http->attach(*engine);
+        debugger->attach(*engine);
         runner = engine.get();
         return engine;
     };
