@@ -38,8 +38,8 @@ constexpr std::array kWindowsPrefixes{std::string_view("MS "), std::string_view(
 WindowsFontMapping mappingTo(std::string_view family) {
     const bool mincho = family.find("Mincho") != std::string_view::npos;
     const bool fixed = family == kFixedGothic || family == kFixedMincho;
-    return {std::string(family),
-            mincho ? "serif:lang=ja" : fixed ? "monospace:lang=ja" : "sans-serif:lang=ja"};
+    return {std::string(family), mincho ? "serif:lang=ja" : fixed ? "monospace:lang=ja" : "sans-serif:lang=ja",
+            fixed};
 }
 
 }  // namespace

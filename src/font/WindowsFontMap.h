@@ -14,6 +14,7 @@ namespace selvane {
 struct WindowsFontMapping {
     std::string family;   // fontconfig family, e.g. "IPAGothic"
     std::string generic;  // fontconfig pattern, e.g. "monospace:lang=ja"
+    bool fixedPitch = false;
 };
 
 // The configuration string map of this name (UTF-8 Windows name → family)

@@ -5,9 +5,11 @@
 #include "files/CharacterSet.h"
 #include "files/TextEncoding.h"
 #include "font/CSystemFont.h"
+#include "font/InstalledFonts.h"
 #include "font/SystemFontNames.h"
 #include "font/WindowsFontMap.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace selvane::test {
@@ -86,6 +88,22 @@ TEST_F(SystemFontTest, EveryFamilyIsListedUnderAllItsNamesAndEveryListedNameIsAc
         EXPECT_FALSE(names.contains("@DejaVu Sans"));
         for (const std::string& name : names) EXPECT_FALSE(f->setFont(name, 128, 16, false, false)) << name;
     }
+}
+
+TEST_F(SystemFontTest, EveryNameTheFontListOffersIsAccepted) {
+    auto f = font(TextEncoding::Utf8);
+    for (bool monospace : {false, true})
+        for (bool vertical : {false, true}) {
+            const auto names = installedJapaneseFontFamilies(monospace, vertical);
+            for (const char* expected : {"IPAゴシック", "ＭＳ ゴシック", "ＭＳ 明朝"})
+                EXPECT_NE(std::find(names.begin(), names.end(), (vertical ? "@" : "") + std::string(expected)),
+                          names.end())
+                    << expected;
+            const bool proportionalListed =
+                std::find(names.begin(), names.end(), (vertical ? "@" : "") + std::string("ＭＳ Ｐゴシック")) != names.end();
+            EXPECT_EQ(proportionalListed, !monospace);
+            for (const std::string& name : names) EXPECT_FALSE(f->setFont(name, 128, 20, false, false)) << name;
+        }
 }
 
 TEST_F(SystemFontTest, WindowsFacesMapToFamiliesThatKeepTheirPitchWithTheSizeAsTheEm) {
