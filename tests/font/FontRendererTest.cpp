@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
+#include "files/CPackFile.h"
+#include "files/MainPackPath.h"
+#include "files/PackWriter.h"
 #include "files/TextEncoding.h"
 #include "font/CFont.h"
 #include "font/CFontRenderer.h"
@@ -296,8 +299,18 @@ TEST(FontRendererFacesTest, EveryKindOfFaceGivesGlyphs) {
         ASSERT_FALSE(makeRft(source, options, rft));
         game.dir().write("prerendered_24.rft", std::string(rft.begin(), rft.end()));
     }
+    // A font file that only a pack archive holds.
+    const std::string archive = (game.dir().path() / "root.pfs").string();
+    FILE* out = std::fopen(archive.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string error;
+    ASSERT_FALSE(writePackArchive(out, 6, {{"packed.ttf", readFile(kIpaGothic), ""}}, 0, error)) << error;
+    std::fclose(out);
+    const std::string previousPack = mainPackPath();
+    setMainPackPath(archive);
+
     CFontRenderer r(game.factory(), nullptr);
-    for (const char* face : {"gothic.ttf", "prerendered", "IPAGothic", "ＭＳ ゴシック", "@ＭＳ ゴシック"}) {
+    for (const char* face : {"gothic.ttf", "packed.ttf", "prerendered", "IPAGothic", "ＭＳ ゴシック", "@ＭＳ ゴシック"}) {
         ASSERT_FALSE(r.setFont(face, 24, false, false, false, false)) << face;
         r.setShadowOutline(true, true);
         const auto glyph = r.getGlyph(r.decodeChar("あ"), 0xFFFFFF, 0, 0x000080);
@@ -309,6 +322,8 @@ TEST(FontRendererFacesTest, EveryKindOfFaceGivesGlyphs) {
         EXPECT_GT(opaque, 40) << face;
     }
     CFontRenderer::clearCaches();
+    CPackFile::clearCaches();
+    setMainPackPath(previousPack);
     setTextEncoding(previous);
 }
 

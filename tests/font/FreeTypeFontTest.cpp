@@ -134,6 +134,20 @@ TEST_F(FreeTypeFontTest, UnusableFacesAreRefusedAndNothingIsDrawnBeforeTheFirstF
     EXPECT_TRUE(f->getGlyph('A', glyph));
 }
 
+// A bitmap font has no em (FreeType reports units_per_EM 0); every metric
+// formula divides by it, so such a face is refused rather than used.
+TEST_F(FreeTypeFontTest, FacesWithoutAnEmAreRefused) {
+    game.dir().write("tiny.bdf",
+                     "STARTFONT 2.1\nFONT -misc-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+                     "FONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 2\nFONT_ASCENT 7\nFONT_DESCENT 1\nENDPROPERTIES\n"
+                     "CHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nBITMAP\n"
+                     "FF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n");
+    auto f = font();
+    EXPECT_TRUE(f->setFont("tiny.bdf", 128, 8, false, false));
+    GlyphImage glyph;
+    EXPECT_TRUE(f->getGlyph('A', glyph));
+}
+
 TEST_F(FreeTypeFontTest, BoldAndItalicChangeTheInk) {
     auto plain = font(), bold = font(), italic = font();
     ASSERT_FALSE(plain->setFont("sans.ttf", 128, 24, false, false));
