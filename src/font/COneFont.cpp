@@ -110,6 +110,14 @@ bool COneFont::render(unsigned index, const Style& style, int ascent, int size, 
                                  static_cast<FT_Pos>(ascent - size) * 64);
         }
     }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // An outline from game data may span any number of pixels; a glyph
+        // far larger than its cell would only cost a huge bitmap.
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const FT_Pos limit = static_cast<FT_Pos>(kMaxGlyphSide) * 64;
+        if (box.xMax - box.xMin > limit || box.yMax - box.yMin > limit) return true;
+    }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return true;
     if (style.bold) FT_GlyphSlot_Embolden(slot);
 

@@ -33,6 +33,9 @@ public:
     COneFont(const COneFont&) = delete;
     COneFont& operator=(const COneFont&) = delete;
 
+    // Outlines wider or taller than this many pixels are not rendered.
+    static constexpr int kMaxGlyphSide = 2048;
+
     FT_Face face() const { return m_face; }
     // Requests the pixel size when it differs from the one applied last (a
     // face is shared by layers of different sizes). True on failure.

@@ -10,6 +10,22 @@
 
 namespace selvane {
 
+namespace {
+
+// A PNG's header states its size: an image too large for a glyph is refused
+// before anything is decoded or allocated.
+bool pngTooLarge(std::string_view bytes) {
+    if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return false;
+    const auto bigEndian = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+    };
+    return bigEndian(16) > std::uint32_t(CRenderedFont::kMaxGlyphSide) ||
+           bigEndian(20) > std::uint32_t(CRenderedFont::kMaxGlyphSide);
+}
+
+}  // namespace
+
 CRenderedFont::CRenderedFont(std::shared_ptr<CFileFactory> factory)
     : m_factory(factory ? std::move(factory) : std::make_shared<CFileFactory>()),
       m_loaders(std::make_shared<CImageLoaders>(m_factory)),
@@ -59,7 +75,7 @@ bool CRenderedFont::getGlyph(std::uint16_t code, GlyphImage& glyph) {
     }
     const std::string bytes = m_file->readGlyph();
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (bytes.empty() || m_loaders->load(*m_surface, {data, bytes.size()})) return true;
+    if (bytes.empty() || pngTooLarge(bytes) || m_loaders->load(*m_surface, {data, bytes.size()})) return true;
     const int width = m_surface->getWidth(), height = m_surface->getHeight();
     if (width <= 0 || height <= 0 || width > kMaxGlyphSide || height > kMaxGlyphSide) return true;
     // The decoded image decides its pixel size, not the file's colour flag: a

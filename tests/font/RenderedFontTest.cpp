@@ -7,6 +7,8 @@
 #include "font/CRenderedFontFile.h"
 #include "font/RftLayout.h"
 #include "font/RftWriter.h"
+#include "render/CPng.h"
+#include "render/CSurface.h"
 
 #include <cstring>
 
@@ -185,6 +187,29 @@ TEST_F(RenderedFontTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
     EXPECT_TRUE(font.getGlyph('A', glyph));
     EXPECT_FALSE(font.getGlyph('B', glyph));
     (void)entryB;
+}
+
+TEST_F(RenderedFontTest, ImagesTooLargeForAGlyphAreRefused) {
+    const auto png = [](int width, int height) {
+        CSurface surface;
+        EXPECT_FALSE(surface.create(width, height, SurfaceFormatPlane, 0));
+        surface.fill(0x80);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_FALSE(CPng::save(surface, bytes, 1));
+        return bytes;
+    };
+    std::vector<std::uint8_t> file;
+    ASSERT_FALSE(writeRft(RftVersion::Rft1, false, "", {{'A', png(1100, 4)}, {'B', png(4, 1025)}, {'C', png(1024, 24)}},
+                          file));
+    game.dir().write("wide_24.rft", bytesOf(file));
+    CRenderedFont font(game.factory());
+    ASSERT_FALSE(font.setFont("wide", 128, 24, false, false));
+    GlyphImage glyph;
+    EXPECT_TRUE(font.getGlyph('A', glyph));
+    EXPECT_TRUE(font.getGlyph('B', glyph));
+    ASSERT_FALSE(font.getGlyph('C', glyph));
+    EXPECT_EQ(glyph.advance, 1024);
+    EXPECT_EQ(glyph.bytesPerPixel, 1);
 }
 
 TEST_F(RenderedFontTest, AnRft3HeaderThatOverrunsTheFileIsNotRead) {
