@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace selvane {
@@ -131,6 +132,22 @@ std::set<std::string> collectNames() {
     return names;
 }
 
+// Text layers select faces often; fontconfig's matching is done once per
+// name and style, like the name set, for the life of the process.
+std::map<std::tuple<std::string, bool, bool>, std::optional<SystemFace>>& matches() {
+    static std::map<std::tuple<std::string, bool, bool>, std::optional<SystemFace>> cache;
+    return cache;
+}
+
+std::optional<SystemFace> resolve(std::string_view utf8Family, bool bold, bool italic) {
+    if (auto installed = installedName(utf8Family)) return matchFamily(*installed, bold, italic);
+    const auto mapping = windowsFontMapping(utf8Family);
+    if (!mapping) return std::nullopt;
+    if (installedName(mapping->family))
+        if (auto face = matchFamily(mapping->family, bold, italic)) return face;
+    return matchGeneric(mapping->generic, bold, italic);
+}
+
 }  // namespace
 
 const std::set<std::string>& systemFontNames() {
@@ -142,16 +159,17 @@ const std::set<std::string>& systemFontNames() {
 void resetSystemFontNames() {
     namesSlot().reset();
     familiesSlot().reset();
+    matches().clear();
 }
 
 std::optional<SystemFace> findSystemFace(std::string_view utf8Family, bool bold, bool italic) {
     if (utf8Family.empty() || !FcInit()) return std::nullopt;
-    if (auto installed = installedName(utf8Family)) return matchFamily(*installed, bold, italic);
-    const auto mapping = windowsFontMapping(utf8Family);
-    if (!mapping) return std::nullopt;
-    if (installedName(mapping->family))
-        if (auto face = matchFamily(mapping->family, bold, italic)) return face;
-    return matchGeneric(mapping->generic, bold, italic);
+    auto key = std::make_tuple(std::string(utf8Family), bold, italic);
+    auto& cache = matches();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto face = resolve(utf8Family, bold, italic);
+    cache.emplace(std::move(key), face);
+    return face;
 }
 
 }  // namespace selvane

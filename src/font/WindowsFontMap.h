@@ -18,7 +18,8 @@ struct WindowsFontMapping {
 };
 
 // The configuration string map of this name (UTF-8 Windows name → family)
-// adds to and overrides the built-in table.
+// adds to and overrides the built-in table. Installed faces are resolved once
+// per process, so the map is set before the first text is drawn.
 inline constexpr std::string_view kFontFamilyMapSetting = "FontFamilyMap";
 
 // The mapping of a UTF-8 Windows family name: the setting, then the built-in
