@@ -37,7 +37,8 @@ public:
     int seek(std::int64_t offset, int whence) override {
         if (!m_open) return -1;
         const std::int64_t size = static_cast<std::int64_t>(m_bytes->size());
-        const std::int64_t base = whence == SEEK_CUR ? static_cast<std::int64_t>(m_position) : whence == SEEK_END ? size : 0;
+        const std::int64_t base =
+            whence == SEEK_CUR ? static_cast<std::int64_t>(m_position) : whence == SEEK_END ? size : 0;
         if (offset > size || offset < -size || base + offset < 0) return -1;
         m_position = static_cast<std::size_t>(base + offset);
         return 0;

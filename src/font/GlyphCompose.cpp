@@ -72,7 +72,9 @@ void drawOutline(const GlyphImage& glyph, const GlyphStyle& style, std::uint32_t
                     m = std::max<std::uint8_t>(m, static_cast<std::uint8_t>(c));
                 }
         }
-    const auto fullRow = [&](int y) { std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * box.width, box.width, 255); };
+    const auto fullRow = [&](int y) {
+        std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * box.width, box.width, 255);
+    };
     forLineRows(style, 0, box.height, fullRow);
     forLineRows(style, 2, box.height, fullRow);
     for (int y = 0; y < box.height; ++y)

@@ -6,8 +6,10 @@ namespace selvane {
 
 namespace {
 
-constexpr std::array<RftRange, 5> kRft0{{{0x21, 0x7E}, {0xA1, 0xDF}, {0x8141, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}}};
-constexpr std::array<RftRange, 5> kRft1{{{0x21, 0x7E}, {0xA1, 0xDF}, {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}}};
+constexpr std::array<RftRange, 5> kRft0{
+    {{0x21, 0x7E}, {0xA1, 0xDF}, {0x8141, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}}};
+constexpr std::array<RftRange, 5> kRft1{
+    {{0x21, 0x7E}, {0xA1, 0xDF}, {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}}};
 constexpr std::array<RftRange, 6> kRft3ShiftJis{
     {{0x0, 0x0}, {0x21, 0x7E}, {0xA1, 0xDF}, {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}}};
 constexpr std::array<RftRange, 4> kRft3Utf8{{{0x0, 0x0}, {0x21, 0x7E}, {0x80, 0xD7FF}, {0xE000, 0xFFFF}}};
@@ -29,7 +31,8 @@ std::span<const RftRange> rftRanges(RftVersion version, bool utf8) {
     case RftVersion::Rft0: return kRft0;
     case RftVersion::Rft1:
     case RftVersion::Rft2: return kRft1;
-    case RftVersion::Rft3: return utf8 ? std::span<const RftRange>(kRft3Utf8) : std::span<const RftRange>(kRft3ShiftJis);
+    case RftVersion::Rft3:
+        return utf8 ? std::span<const RftRange>(kRft3Utf8) : std::span<const RftRange>(kRft3ShiftJis);
     }
     return {};
 }

@@ -109,7 +109,9 @@ TEST_F(FontCacheFileTest, ADamagedIndexIsDroppedWhole) {
     // The first entry: count, face length and "sans.ttf", three colours, the
     // word, then the page number and the four edges.
     const std::size_t page = 4 + 4 + 8 + 16, left = page + 4, right = left + 8;
-    const auto putFloat = [](std::string& bytes, std::size_t at, float value) { std::memcpy(bytes.data() + at, &value, 4); };
+    const auto putFloat = [](std::string& bytes, std::size_t at, float value) {
+        std::memcpy(bytes.data() + at, &value, 4);
+    };
     const struct {
         const char* what;
         std::function<void(std::string&)> damage;

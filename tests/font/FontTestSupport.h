@@ -25,7 +25,9 @@ public:
     void copyFont(const std::string& source, const std::string& name) const {
         m_dir.write(name, readFile(source));
     }
-    std::shared_ptr<CGameFolderFileFactory> factory() const { return std::make_shared<CGameFolderFileFactory>(m_dir.str()); }
+    std::shared_ptr<CGameFolderFileFactory> factory() const {
+        return std::make_shared<CGameFolderFileFactory>(m_dir.str());
+    }
     const TempDir& dir() const { return m_dir; }
 
 private:

@@ -277,7 +277,8 @@ TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalOnesAreTheAtFaces) {
     EXPECT_LE(vars().getInt("m.size"), size);
     run({{"name", "v"}, {"system", "get_font"}, {"vertical", "1"}});
     EXPECT_EQ(vars().getInt("v.size"), size);
-    for (int i = 0; i < size; ++i) EXPECT_EQ(vars().getString("v." + std::to_string(i)), "@" + vars().getString("f." + std::to_string(i)));
+    for (int i = 0; i < size; ++i)
+        EXPECT_EQ(vars().getString("v." + std::to_string(i)), "@" + vars().getString("f." + std::to_string(i)));
 }
 
 TEST_F(VarTag, QueriesOfLaterSubsystemsReportAnError) {

@@ -91,16 +91,15 @@ bool parseOptions(int argc, char** argv, Options& options) {
             if (argument.rfind(name, 0) != 0) return std::nullopt;
             return argument.substr(name.size());
         };
-        std::uint32_t number = 0;
         if (auto v = value("--font=")) options.font = *v;
         else if (auto v = value("--output=")) options.output = *v;
         else if (auto v = value("--text=")) options.text = *v;
         else if (auto v = value("--size=")) options.size = std::atoi(std::string(*v).c_str());
         else if (auto v = value("--version=")) options.version = std::atoi(std::string(*v).c_str());
         else if (auto v = value("--ranges=")) { if (parseRanges(*v, options.ranges)) return true; }
-        else if (auto v = value("--colour=")) { if (parseHex(*v, number)) return true; options.colour = number; }
-        else if (auto v = value("--shadow-colour=")) { if (parseHex(*v, number)) return true; options.shadowColour = number; }
-        else if (auto v = value("--outline-colour=")) { if (parseHex(*v, number)) return true; options.outlineColour = number; }
+        else if (auto v = value("--colour=")) { if (parseHex(*v, options.colour)) return true; }
+        else if (auto v = value("--shadow-colour=")) { if (parseHex(*v, options.shadowColour)) return true; }
+        else if (auto v = value("--outline-colour=")) { if (parseHex(*v, options.outlineColour)) return true; }
         else if (argument == "--utf8") options.utf8 = true;
         else if (argument == "--colour-32") options.colour32 = true;
         else if (argument == "--bold") options.bold = true;
