@@ -253,15 +253,11 @@ void CVarTag::exeParameters(const std::string& name) {
     }
 }
 
-// No installed font carries the Windows "@" vertical faces, so the vertical
-// list is empty.
+// The vertical list holds the "@" faces the font back-end draws turned.
 void CVarTag::fonts(const CScriptBlock& block, const std::string& name) {
-    std::vector<std::string> names;
-    if (!isOn(block, "vertical")) {
-        names = installedJapaneseFontFamilies(isOn(block, "monospace"));
-        if (m_host.encoding() == TextEncoding::ShiftJis) {
-            for (std::string& font : names) font = utf8ToSjis(font);
-        }
+    std::vector<std::string> names = installedJapaneseFontFamilies(isOn(block, "monospace"), isOn(block, "vertical"));
+    if (m_host.encoding() == TextEncoding::ShiftJis) {
+        for (std::string& font : names) font = utf8ToSjis(font);
     }
     setArray(name, names);
 }
