@@ -7,6 +7,7 @@
 
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
+#include "app/EngineSound.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
@@ -138,15 +139,19 @@ int runMainWindow(const RuntimeOptions& options) {
     const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
     CSelvane* runner = nullptr;
     EngineDisplay display;
+    EngineSound sound;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
         display = makeEngineDisplay(owner);
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        sound = makeEngineSound(options.headless);
+        subsystems.sound = sound.sound;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
+        connectEngineSound(sound, *engine);
         runner = engine.get();
         return engine;
     };

@@ -42,8 +42,8 @@ constexpr std::string_view kUnbuiltTags[] = {
     "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
+    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans",
+    "video", "httpget", "httppost",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -52,6 +52,13 @@ constexpr std::string_view kUnbuiltTags[] = {
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
     "/tweenset", "flip", "takess", "savess",
+};
+
+// Served by the sound subsystem, which registers them over the unbuilt
+// handler in the same way.
+constexpr std::string_view kSoundTags[] = {
+    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
+    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
@@ -67,5 +74,7 @@ bool isIgnoredTag(std::string_view name) { return contains(kIgnoredTags, name); 
 bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); }
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
+
+bool isSoundTag(std::string_view name) { return contains(kSoundTags, name); }
 
 }  // namespace selvane
