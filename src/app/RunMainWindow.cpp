@@ -19,6 +19,7 @@
 #include "display/CDisplayManager.h"
 #include "display/CLayerDisplay.h"
 #include "script/VarTagHandler.h"
+#include "sound/CSelvaneSound.h"
 
 namespace selvane {
 
