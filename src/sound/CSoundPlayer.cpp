@@ -64,6 +64,7 @@ bool CSoundPlayer::open(std::shared_ptr<ISound> sound, int bufferMs) {
         close();
         return true;
     }
+    if (!m_static) m_stage.resize(m_halfSize);
     m_sound = std::move(sound);
     applyGains();
     return false;
@@ -83,25 +84,48 @@ void CSoundPlayer::close() {
     m_nextHalfIsSecond = false;
     m_tail = 0;
     m_format = AudioFormat{};
+    m_stage = {};
+    dropStage();
 }
 
 void CSoundPlayer::silence(std::uint32_t offset, std::uint32_t length) {
     std::memset(m_voice->data() + offset, m_format.bits == 8 ? 128 : 0, length);
 }
 
-int CSoundPlayer::fill(std::uint32_t offset, std::uint32_t length, bool loop) {
-    std::uint8_t* data = m_voice->data() + offset;
-    int got = m_sound->read(data, static_cast<int>(length));
+int CSoundPlayer::fill(std::uint8_t* out, std::uint32_t length, bool loop) {
+    int got = m_sound->read(out, static_cast<int>(length));
     if (got < 0) return got;
     // A looping sound shorter than the space starts over as often as it
     // takes; a read that delivers nothing ends the attempt.
     while (loop && static_cast<std::uint32_t>(got) < length) {
         m_sound->rewind();
-        const int more = m_sound->read(data + got, static_cast<int>(length) - got);
+        const int more = m_sound->read(out + got, static_cast<int>(length) - got);
         if (more <= 0) break;
         got += more;
     }
     return got;
+}
+
+void CSoundPlayer::dropStage() {
+    m_staged = 0;
+    m_stageDone = false;
+    m_stageFailed = false;
+}
+
+void CSoundPlayer::prefetch(std::uint32_t budget) {
+    if (m_stageDone || m_stage.empty()) return;
+    const std::uint32_t block = static_cast<std::uint32_t>(m_format.blockAlign());
+    std::uint32_t length = std::min(budget, m_halfSize - m_staged);
+    length = std::max(length - length % block, std::min(block, m_halfSize - m_staged));
+    const int got = fill(m_stage.data() + m_staged, length, m_state == 2);
+    if (got < 0) {
+        m_stageFailed = m_stageDone = true;
+        return;
+    }
+    m_staged += static_cast<std::uint32_t>(got);
+    // A short read is the end of a sound played once (or of a loop that
+    // delivers nothing): the half is as complete as it will get.
+    if (m_staged >= m_halfSize || static_cast<std::uint32_t>(got) < length) m_stageDone = true;
 }
 
 bool CSoundPlayer::play(bool loop) {
@@ -118,7 +142,8 @@ bool CSoundPlayer::play(bool loop) {
     auto got = static_cast<std::uint32_t>(first);
     if (got < fillSize) {
         if (loop) {
-            const int rest = fill(got, fillSize - got, true);
+            m_sound->rewind();
+            const int rest = fill(m_voice->data() + got, fillSize - got, true);
             if (rest <= 0) {
                 close();
                 return true;
@@ -133,6 +158,7 @@ bool CSoundPlayer::play(bool loop) {
     }
     // The half not filled yet plays silence if the first refill comes late.
     if (fillSize < m_voice->size()) silence(fillSize, m_voice->size() - fillSize);
+    dropStage();
     m_voice->setPosition(0);
     m_voice->play(m_static ? loop : true);
     m_state = loop ? 2 : 1;
@@ -157,13 +183,22 @@ void CSoundPlayer::update() {
         return;
     }
     const std::uint32_t cursor = m_voice->cursorBytes();
-    if (m_nextHalfIsSecond ? cursor >= m_halfSize : cursor <= m_halfSize) return;  // that half still plays
+    if (m_nextHalfIsSecond ? cursor >= m_halfSize : cursor <= m_halfSize) {
+        // That half still plays: decode a slice of the next one, about
+        // 1/96 of a half a frame (a fifth faster than a 60 Hz game plays it).
+        prefetch(m_halfSize / 96);
+        return;
+    }
+    prefetch(m_halfSize);  // whatever is left
     const std::uint32_t offset = m_nextHalfIsSecond ? m_halfSize : 0;
-    const int got = fill(offset, m_halfSize, m_state == 2);
-    if (got < 0) {
+    const bool failed = m_stageFailed;
+    const std::uint32_t got = m_staged;
+    std::memcpy(m_voice->data() + offset, m_stage.data(), got);
+    dropStage();
+    if (failed) {
         m_voice->stop();
-    } else if (static_cast<std::uint32_t>(got) < m_halfSize) {
-        silence(offset + static_cast<std::uint32_t>(got), m_halfSize - static_cast<std::uint32_t>(got));
+    } else if (got < m_halfSize) {
+        silence(offset + got, m_halfSize - got);
         if (m_state == 1) {
             if (m_tail == 0) {
                 m_tail = 2;
@@ -181,6 +216,7 @@ void CSoundPlayer::stop() {
     m_state = 0;
     m_startTime = 0;
     m_tail = 0;
+    dropStage();
     m_voice->stop();
     m_voice->setPosition(0);
 }

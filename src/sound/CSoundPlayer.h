@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/AudioVoice.h"
 #include "sound/ISoundPlayer.h"
@@ -51,8 +52,12 @@ public:
 
 private:
     void applyGains();
-    // Reads into [offset, offset + length); true when the source failed (−1).
-    int fill(std::uint32_t offset, std::uint32_t length, bool loop);
+    // Reads into `out`, rewinding a looping sound as often as it takes; the
+    // count read, or −1 when the source failed.
+    int fill(std::uint8_t* out, std::uint32_t length, bool loop);
+    // Decodes up to `budget` more bytes of the next half into the stage.
+    void prefetch(std::uint32_t budget);
+    void dropStage();
     void silence(std::uint32_t offset, std::uint32_t length);
     void finish();
 
@@ -69,6 +74,15 @@ private:
     bool m_static = false;
     bool m_nextHalfIsSecond = false;
     std::uint32_t m_tail = 0;
+
+    // The next half, decoded a slice per frame ahead of its refill so that
+    // no frame pays for a whole half at once. The source is read in the same
+    // order and with the same rewinds as the refill would read it, so every
+    // position and end is unchanged.
+    std::vector<std::uint8_t> m_stage;
+    std::uint32_t m_staged = 0;
+    bool m_stageDone = false;
+    bool m_stageFailed = false;
 };
 
 // The design's decibel conversions: volume 0 … 1000 and pan −1000 … 1000 to

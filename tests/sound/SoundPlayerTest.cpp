@@ -105,6 +105,39 @@ TEST(SoundPlayer, IntroPlaysOnceAndOnlyTheLoopPartRepeats) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(samples[i], 2000 + (150 + i) % 30) << i;
 }
 
+// The next half is decoded a slice per frame ahead of its refill: a player
+// updated every frame fills the same halves, and ends on the same refill, as
+// one updated only when a half is due.
+TEST(SoundPlayer, DecodingAheadChangesNoHalfAndNoEnd) {
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        Rig every, seldom;
+        CSoundPlayer a(every.device), b(seldom.device);
+        int endA = -1, endB = -1, frame = 0;
+        a.setOnFinish([&] { endA = frame; });
+        b.setOnFinish([&] { endB = frame; });
+        for (CSoundPlayer* player : {&a, &b}) {
+            ASSERT_FALSE(player->open(std::make_shared<FakeSound>(FakeSound::ramp(130, 1000), FakeSound::ramp(30, 2000)), 100));
+            ASSERT_FALSE(player->play(loop));
+        }
+        a.update();
+        b.update();
+        for (frame = 1; frame <= 1200; ++frame) {
+            every.null->advanceFrames(1);
+            seldom.null->advanceFrames(1);
+            a.update();
+            if (frame % 50 == 0) b.update();
+            if (frame % 200 == 150) {
+                EXPECT_EQ(ring(a), ring(b)) << frame;
+            }
+        }
+        if (!loop) {
+            EXPECT_GT(endA, 0);
+            EXPECT_EQ((endA + 49) / 50 * 50, endB);  // the same refill, seen at b's next update
+        }
+    }
+}
+
 TEST(SoundPlayer, StaticBufferPlaysOnceAndReportsItsEndOnce) {
     Rig rig;
     CSoundPlayer player(rig.device);
