@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +25,13 @@
 namespace {
 
 using namespace selvane;
+
+// CPU time of this thread: the machine's other load does not count.
+double threadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 const std::string kSounds = std::string(SELVANE_SOURCE_DIR) + "/examples/demo/sound";
 
@@ -102,7 +109,9 @@ BENCHMARK(BM_SixteenChannelsCpu)->Unit(benchmark::kMillisecond);
 // Frames of the engine's sound step (device clock, refills of every player)
 // with the music (intro and loop) and four looping effects streaming from
 // Ogg Vorbis with the default two-second halves; 60 s of play per run. The
-// counters are the 99th percentile and the worst frame in microseconds.
+// counters are the median, the 99th percentile and the worst frame in
+// microseconds of CPU time (the worst is the first frame, which fills every
+// second half at once after the plays).
 void BM_SoundFrameWithStreams(benchmark::State& state) {
     const std::string savedBase = defaultBaseDirectory();
     setDefaultBaseDirectory(kSounds);
@@ -121,12 +130,12 @@ void BM_SoundFrameWithStreams(benchmark::State& state) {
         std::uint32_t now = 1;
         for (int frame = 0; frame < 3600; ++frame) {
             now += frame % 3 == 0 ? 16 : 17;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMicros();
             tweens.advance(now);
             device->pump(now);
             music.update();
             effects.update();
-            frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            frameMicros.push_back(threadMicros() - start);
         }
     }
     setDefaultBaseDirectory(savedBase);

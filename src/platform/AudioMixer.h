@@ -37,7 +37,10 @@ private:
 };
 
 // Adds one voice's next `frames` output frames into an interleaved stereo
-// accumulator and moves its cursor (the reference loop the mixer runs).
+// accumulator and moves its cursor. The mixer runs mixVoice, which works in
+// runs between the buffer's ends; mixVoiceReference checks every frame and
+// is what it must agree with bit for bit.
 void mixVoice(CAudioVoice& voice, float* accumulator, std::uint32_t frames, int outputRate);
+void mixVoiceReference(CAudioVoice& voice, float* accumulator, std::uint32_t frames, int outputRate);
 
 }  // namespace selvane

@@ -30,6 +30,11 @@ public:
     // goes on headless when it was unplugged).
     virtual void pump(std::uint32_t now) = 0;
 
+    // Held while a player stops or restarts a voice, so that no mix of the
+    // voice is in progress meanwhile (SDL's device lock; nothing headless).
+    virtual void lock() {}
+    virtual void unlock() {}
+
     // Output frames per second of the mixer.
     virtual int outputRate() const = 0;
     // False for the headless device (and for a real one after it was lost).

@@ -9,6 +9,26 @@
 
 namespace selvane {
 
+namespace {
+
+// Keeps the mixer off the voices while a player moves a cursor or restarts.
+class DeviceLock {
+public:
+    explicit DeviceLock(CSoundDevice& device) : m_device(device.get()) {
+        if (m_device) m_device->lock();
+    }
+    ~DeviceLock() {
+        if (m_device) m_device->unlock();
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    IAudioDevice* m_device;
+};
+
+}  // namespace
+
 int volumeToHundredthsDb(int volume) {
     if (volume >= 1000) return 0;
     if (volume <= 0) return -10000;
@@ -159,8 +179,11 @@ bool CSoundPlayer::play(bool loop) {
     // The half not filled yet plays silence if the first refill comes late.
     if (fillSize < m_voice->size()) silence(fillSize, m_voice->size() - fillSize);
     dropStage();
-    m_voice->setPosition(0);
-    m_voice->play(m_static ? loop : true);
+    {
+        DeviceLock lock(*m_device);
+        m_voice->setPosition(0);
+        m_voice->play(m_static ? loop : true);
+    }
     m_state = loop ? 2 : 1;
     m_startTime = m_device->now();
     m_nextHalfIsSecond = true;
@@ -217,6 +240,7 @@ void CSoundPlayer::stop() {
     m_startTime = 0;
     m_tail = 0;
     dropStage();
+    DeviceLock lock(*m_device);
     m_voice->stop();
     m_voice->setPosition(0);
 }

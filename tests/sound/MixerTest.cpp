@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "platform/AudioMixer.h"
 #include "platform/AudioFrameClock.h"
@@ -104,6 +105,42 @@ TEST(Mixer, EightBitSilenceIsCentredAndVoicesAddWithClipping) {
     // Removed voices are no longer heard.
     mixer.remove(loud);
     EXPECT_EQ(mix(mixer, 2), (std::vector<std::int16_t>{0, 0, 0, 0}));
+}
+
+// The mixer's run loop agrees bit for bit with the frame-by-frame reference:
+// every layout, rates above and below the output's, buffers of one frame and
+// more, loops and ends, odd starting fractions.
+TEST(Mixer, RunsAgreeWithTheReferenceBitForBit) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const int bits = round % 2 ? 8 : 16;
+        const int channels = 1 + (round / 2) % 2;
+        const int rates[] = {8000, 22050, 44100, 48000, 96000};
+        const int rate = rates[(round / 4) % 5];
+        const std::uint32_t sizes[] = {1, 2, 3, 7, 100, 1000};
+        const std::uint32_t frames = sizes[random() % 6];
+        const bool loop = random() % 2;
+        AudioFormat format{rate, bits, channels};
+        auto a = std::make_shared<CAudioVoice>(format, frames * static_cast<std::uint32_t>(format.blockAlign()));
+        for (std::uint32_t b = 0; b < a->size(); ++b) a->data()[b] = static_cast<std::uint8_t>(random());
+        auto b = std::make_shared<CAudioVoice>(format, a->size());
+        std::memcpy(b->data(), a->data(), a->size());
+        const std::uint64_t start = (std::uint64_t(random() % frames) << 32) | (round % 3 ? random() : 0u);
+        for (auto& voice : {a, b}) {
+            voice->setGains(0.7f, 0.3f);
+            voice->setPosition(start);
+            voice->play(loop);
+        }
+        std::vector<float> fast(2 * 700, 0.25f), reference(2 * 700, 0.25f);
+        for (std::uint32_t chunk : {1u, 333u, 366u}) {
+            const std::size_t at = chunk == 1 ? 0 : chunk == 333 ? 2 : 2 * 334;
+            mixVoice(*a, fast.data() + at, chunk, 44100);
+            mixVoiceReference(*b, reference.data() + at, chunk, 44100);
+            ASSERT_EQ(a->position(), b->position()) << round;
+            ASSERT_EQ(a->isPlaying(), b->isPlaying()) << round;
+        }
+        ASSERT_EQ(std::memcmp(fast.data(), reference.data(), fast.size() * sizeof(float)), 0) << round;
+    }
 }
 
 // Moving the cursors without mixing lands where mixing would.

@@ -25,6 +25,12 @@ public:
     std::shared_ptr<CAudioVoice> createVoice(const AudioFormat& format, std::uint32_t bytes) override;
     void removeVoice(const std::shared_ptr<CAudioVoice>& voice) override;
     void pump(std::uint32_t now) override;
+    void lock() override {
+        if (m_device) SDL_LockAudioDevice(m_device);
+    }
+    void unlock() override {
+        if (m_device) SDL_UnlockAudioDevice(m_device);
+    }
     int outputRate() const override { return m_mixer->outputRate(); }
     bool isAudible() const override { return m_device != 0; }
 
