@@ -23,12 +23,17 @@ private:
     std::string m_old = "dummy";
 };
 
+// A windowed run's device; its log lines are collected.
+std::unique_ptr<IAudioDevice> openDevice(std::string& log) {
+    AudioDeviceOptions options;
+    options.log = [&log](std::string_view line) { log += line; };
+    return createAudioDevice(options);
+}
+
 TEST(AudioDevice, SdlDeviceTakesVoicesWhileItsThreadMixes) {
     AudioDriverGuard driver("dummy");
     std::string log;
-    AudioDeviceOptions options;
-    options.log = [&](std::string_view line) { log += line; };
-    auto device = createAudioDevice(options);
+    auto device = openDevice(log);
     ASSERT_TRUE(device->isAudible()) << log;
     EXPECT_GT(device->outputRate(), 0);
     for (int round = 0; round < 50; ++round) {
@@ -48,9 +53,7 @@ TEST(AudioDevice, SdlDeviceTakesVoicesWhileItsThreadMixes) {
 TEST(AudioDevice, NoSoundCardFallsBackToTheHeadlessDeviceWithALogLine) {
     AudioDriverGuard driver("no-such-driver");
     std::string log;
-    AudioDeviceOptions options;
-    options.log = [&](std::string_view line) { log += line; };
-    auto device = createAudioDevice(options);
+    auto device = openDevice(log);
     EXPECT_FALSE(device->isAudible());
     EXPECT_NE(log.find("sound:"), std::string::npos);
 
