@@ -1,7 +1,8 @@
 // A tiny game with sound run headless on the virtual clock: the effect's
 // wait ends when the sound has ended (the null device moves with the frame
-// clock), get_sound_info reads the states back, and a missing file is
-// reported without stopping the game.
+// clock), the music's intro and loop parts come from a pack archive,
+// get_sound_info reads the states back, and a missing file is reported
+// without stopping the game.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
+#include "files/CPackFile.h"
 #include "files/NativePath.h"
+#include "files/PackWriter.h"
 #include "support/TempDir.h"
 
 namespace selvane {
@@ -30,18 +33,28 @@ std::string wave(int frames) {
     return out;
 }
 
-TEST(SoundGame, AnEffectWaitEndsWithTheSoundAndStatesReadBack) {
+TEST(SoundGame, EffectWaitEndsWithTheSoundAndMusicLoopsFromAnArchive) {
     test::TempDir folder;
     const std::string savedBase = defaultBaseDirectory();
     folder.write("se/click.wav", wave(800));       // 100 ms
-    folder.write("bgm/theme.wav", wave(16000));    // 2 s
+    // The music comes from an archive beside the scenario: an intro part
+    // and its loop part.
+    {
+        const std::string archive = (folder.path() / "bgm.pfs").string();
+        FILE* out = std::fopen(archive.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::string error;
+        ASSERT_FALSE(writePackArchive(out, 0, {{"theme_a.wav", wave(4000), ""}, {"theme_b.wav", wave(16000), ""}}, 0, error))
+            << error;
+        std::fclose(out);
+    }
     folder.write("main.svt",
                  "*start\n"
                  "[seplay file=se/click id=a]\n"
                  "[var name=before system=get_sound_info id=a]\n"
                  "[wait se=a]\n"
                  "[var name=after system=get_sound_info id=a]\n"
-                 "[splay file=bgm/theme gain=600]\n"
+                 "[splay file=bgm/theme_a gain=600]\n"
                  "[seplay file=se/missing id=b]\n"
                  "[wait time=100]\n"
                  "[var name=music system=get_sound_info]\n"
@@ -55,9 +68,18 @@ TEST(SoundGame, AnEffectWaitEndsWithTheSoundAndStatesReadBack) {
     options.fixedStep = true;
     options.frames = 600;
     options.dumpVarsPath = (folder.path() / "vars.json").string();
+    options.logPath = (folder.path() / "trace.txt").string();
+    options.logLevel = 1;
     EXPECT_EQ(runMainWindow(options), 0);
     store.clear();
     setDefaultBaseDirectory(savedBase);
+    CPackFile::clearCaches();
+
+    // Only the missing effect is reported.
+    const std::string trace = folder.read("trace.txt");
+    EXPECT_NE(trace.find("[seplay file=\"se/missing\" id=\"b\"] 指定されたファイルは見つからないか、非対応形式です。"),
+              std::string::npos) << trace;
+    EXPECT_EQ(trace.find("[splay"), std::string::npos) << trace;
 
     const std::string vars = folder.read("vars.json");
     for (const char* expected : {"\"before.playing\": \"1\"", "\"before.gain\": \"1000\"", "\"after.playing\": \"0\"",
