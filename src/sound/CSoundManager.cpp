@@ -69,7 +69,12 @@ int CSoundManager::openSound(std::string_view name, int bufferMs) {
 }
 
 void CSoundManager::recompute(CSoundObject& object) const {
-    if (m_muted) return;
+    // A sound opened or changed while muted stays silent too (a player
+    // starts at full volume).
+    if (m_muted) {
+        object.player->setVolume(0);
+        return;
+    }
     float volume = static_cast<float>(m_masterVolume);
     for (const auto& gain : object.gains) volume = volume * static_cast<float>(gain.second) / 1000.0f;
     object.player->setVolume(static_cast<int>(std::floor(volume + 0.5f)));

@@ -38,6 +38,7 @@ TEST(SoundManager, VolumeIsTheMasterTimesEveryGain) {
     ManagerRig rig;
     const int handle = rig.manager.openSound("one", 0);
     ASSERT_NE(handle, 0);
+    ASSERT_FALSE(rig.manager.play(handle, 0, true));  // playing: the next open keeps it
     EXPECT_EQ(rig.manager.getGain(handle), 1000);
     rig.manager.setMasterVolume(500);
     rig.manager.setGain(handle, CSoundManager::kScriptKey, 500, 0);
@@ -48,8 +49,13 @@ TEST(SoundManager, VolumeIsTheMasterTimesEveryGain) {
     EXPECT_EQ(rig.volume(handle), 0);
     rig.manager.setMasterVolume(1000);  // remembered, not applied while muted
     EXPECT_EQ(rig.volume(handle), 0);
+    const int quiet = rig.manager.openSound("two", 0);  // opened and played while muted: silent
+    ASSERT_FALSE(rig.manager.play(quiet, 0, false));
+    EXPECT_EQ(rig.volume(quiet), 0);
     rig.manager.setMute(false);
     EXPECT_EQ(rig.volume(handle), 250);
+    EXPECT_EQ(rig.volume(quiet), 1000);
+    rig.manager.stop(quiet, 0);
 
     // Handles that name no sound.
     EXPECT_EQ(rig.manager.openSound("missing", 0), 0);
