@@ -7,6 +7,7 @@
 
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
+#include "app/EngineSound.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
@@ -20,6 +21,7 @@
 #include "display/CDisplayManager.h"
 #include "display/CLayerDisplay.h"
 #include "script/VarTagHandler.h"
+#include "sound/CSelvaneSound.h"
 
 namespace selvane {
 
@@ -140,11 +142,14 @@ int runMainWindow(const RuntimeOptions& options) {
     const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
     CSelvane* runner = nullptr;
     EngineDisplay display;
+    EngineSound sound;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
         display = makeEngineDisplay(owner);
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        sound = makeEngineSound(options.headless);
+        subsystems.sound = sound.sound;
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
         CDebugServer::Options debugServer;
@@ -156,6 +161,7 @@ int runMainWindow(const RuntimeOptions& options) {
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
+        connectEngineSound(sound, *engine);
         http->attach(*engine);
         debugger->attach(*engine);
         runner = engine.get();

@@ -42,8 +42,7 @@ constexpr std::string_view kUnbuiltTags[] = {
     "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video",
+    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "video",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -54,9 +53,12 @@ constexpr std::string_view kDisplayTags[] = {
     "/tweenset", "flip", "takess", "savess",
 };
 
-// Served by the other subsystems the window builds (the network's HTTP
-// requests, …): registered over the unbuilt handler in the same way.
-constexpr std::string_view kSubsystemTags[] = {"httpget", "httppost"};
+// Served by the other subsystems the window builds (sound, the network's
+// HTTP requests, …): registered over the unbuilt handler in the same way.
+constexpr std::string_view kSubsystemTags[] = {
+    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
+    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost",
+};
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
 
@@ -72,6 +74,11 @@ bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); 
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
 
-bool isSubsystemTag(std::string_view name) { return contains(kSubsystemTags, name); }
+// Served by the other subsystems the window builds (sound, the network's
+// HTTP requests, …): registered over the unbuilt handler in the same way.
+constexpr std::string_view kSubsystemTags[] = {
+    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
+    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost",
+};
 
 }  // namespace selvane
