@@ -89,6 +89,8 @@ public:
     int getSize() const { return m_size; }
     std::uint8_t getStyle() const { return m_style; }
     TextEncoding getEncoding() const { return m_encoding; }
+    // A layer may read its text in another encoding than the process's.
+    void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
     const std::shared_ptr<CFont>& getCurrentFont() const { return m_current; }
 
     // The character code of the character that begins `text`, by the

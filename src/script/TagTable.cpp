@@ -74,11 +74,6 @@ bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); 
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
 
-// Served by the other subsystems the window builds (sound, the network's
-// HTTP requests, …): registered over the unbuilt handler in the same way.
-constexpr std::string_view kSubsystemTags[] = {
-    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
-    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost",
-};
+bool isSubsystemTag(std::string_view name) { return contains(kSubsystemTags, name); }
 
 }  // namespace selvane
