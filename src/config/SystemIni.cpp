@@ -43,6 +43,9 @@ const Setting kSettings[] = {
     {"ini.FixedAspectRatio", "FIXED_ASPECT_RATIO", Kind::Bool, 0, nullptr},
     {"ini.ForceSoftwareRender", "FORCE_SOFTWARE_RENDER", Kind::Bool, 0, nullptr},
     {"ini.PreventMultipleProcess", "PREVENT_MULTIPLE_PROCESS", Kind::String, 0, ""},
+    // Guards against scripts that never wait or recurse without end.
+    {"ini.MaxBlocksPerFrame", "MAX_BLOCKS_PER_FRAME", Kind::Int, 1000000, nullptr},
+    {"ini.MaxCallDepth", "MAX_CALL_DEPTH", Kind::Int, 10000, nullptr},
 };
 
 constexpr std::string_view kSection = "WINDOWS";

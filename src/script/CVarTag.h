@@ -8,6 +8,7 @@
 #include "files/TextEncoding.h"
 #include "script/CScriptBlock.h"
 #include "script/CSelvaneVariables.h"
+#include "script/RunnerSubsystems.h"
 
 namespace selvane {
 
@@ -24,6 +25,8 @@ public:
     // The window's state (false while there is no window).
     virtual bool isFullscreen() { return false; }
     virtual bool isMinimized() { return false; }
+    // The display tree get_layer_info reads (null: no display).
+    virtual IRunnerDisplay* display() { return nullptr; }
 };
 
 // The `var` tag: a plain assignment with `data`, otherwise the function named
@@ -53,6 +56,7 @@ private:
     void fileCrc(const CScriptBlock& block, const std::string& name);
     void exeParameters(const std::string& name);
     void fonts(const CScriptBlock& block, const std::string& name);
+    void layerInfo(const CScriptBlock& block, const std::string& name);
     void setArray(const std::string& name, const std::vector<std::string>& items);
 
     IVarHost& m_host;

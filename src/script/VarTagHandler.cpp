@@ -27,6 +27,8 @@ public:
         return window && window->isMinimized();
     }
 
+    IRunnerDisplay* display() override { return m_engine.subsystems().display.get(); }
+
 private:
     const IVarWindowState* windowState() const {
         return dynamic_cast<const IVarWindowState*>(m_engine.subsystems().window.get());
