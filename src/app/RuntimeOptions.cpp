@@ -1,6 +1,7 @@
 #include "app/RuntimeOptions.h"
 
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 namespace selvane {
@@ -12,6 +13,18 @@ bool parseNumber(std::string_view text, T& out) {
     if (text.empty()) return true;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error != std::errc() || end != text.data() + text.size();
+}
+
+// Two positive numbers joined by `separator` ("1280x720", "6.1"); the
+// second may be 0 when `secondMayBeZero`.
+bool parsePair(std::string_view text, char separator, bool secondMayBeZero, std::pair<int, int>& out) {
+    const auto at = text.find(separator);
+    if (at == std::string_view::npos) return true;
+    int first = 0, second = 0;
+    if (parseNumber(text.substr(0, at), first) || parseNumber(text.substr(at + 1), second)) return true;
+    if (first <= 0 || second < 0 || (second == 0 && !secondMayBeZero)) return true;
+    out = {first, second};
+    return false;
 }
 
 }  // namespace
@@ -73,6 +86,16 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
             } else {
                 options.logLevel = level;
             }
+        } else if (name == "desktop" || name == "windows-version") {
+            const bool desktop = name == "desktop";
+            std::pair<int, int> pair;
+            if (parsePair(value, desktop ? 'x' : '.', !desktop, pair)) {
+                error = desktop ? "option --desktop needs a size (--desktop=WIDTHxHEIGHT)"
+                                : "option --windows-version needs a version (--windows-version=MAJOR.MINOR)";
+                failed = true;
+            } else {
+                (desktop ? options.desktop : options.windowsVersion) = pair;
+            }
         } else {
             error = "unknown option " + argument + " (see --help)";
             failed = true;
@@ -80,6 +103,16 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
         if (failed) return true;
     }
     return false;
+}
+
+void anchorPaths(RuntimeOptions& options, const std::string& startDirectory) {
+    const auto anchor = [&](std::string& path) {
+        if (path.empty() || path == "-" || path.front() == '/') return;
+        path = (std::filesystem::path(startDirectory) / path).lexically_normal().string();
+    };
+    for (std::string* path : {&options.gamePath, &options.saveDirectory, &options.inputFile, &options.logPath,
+                              &options.screenshotPath, &options.dumpVarsPath})
+        anchor(*path);
 }
 
 std::string joinGameCommandLine(const std::vector<std::string>& arguments) {
@@ -112,6 +145,9 @@ std::string runtimeHelpText() {
         "  --log-level=N      debug output at level N, whatever DEBUG_MODE says\n"
         "  --screenshot=FILE  at exit, write the last frame to FILE as PNG\n"
         "  --dump-vars=FILE   at exit, write every variable to FILE as JSON (\"-\": stdout)\n"
+        "  --desktop=WxH      the size of the headless desktop (default 1920x1080)\n"
+        "  --windows-version=MAJOR.MINOR\n"
+        "                     the Windows version games are told (default 10.0)\n"
         "  --version          print the version and exit\n"
         "  --help             print this text and exit\n";
 }
