@@ -109,6 +109,8 @@ void anchorPaths(RuntimeOptions& options, const std::string& startDirectory) {
     const auto anchor = [&](std::string& path) {
         if (path.empty() || path == "-" || path.front() == '/') return;
         path = (std::filesystem::path(startDirectory) / path).lexically_normal().string();
+        // "." and "dir/" name the folder itself, without a trailing separator.
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
     };
     for (std::string* path : {&options.gamePath, &options.saveDirectory, &options.inputFile, &options.logPath,
                               &options.screenshotPath, &options.dumpVarsPath})

@@ -212,18 +212,19 @@ TEST_F(Startup, RelativeOptionPathsResolveAgainstTheStartingFolder) {
 
 TEST(RuntimeOptions, AnchorPathsLeavesAbsolutePathsAndDashesAlone) {
     RuntimeOptions options;
-    options.gamePath = "/games/a";
+    options.gamePath = ".";
     options.saveDirectory = "saves";
     options.dumpVarsPath = "-";
     options.logPath = "-";
+    options.inputFile = "/abs/input.txt";
     options.screenshotPath = "shots/../last.png";
     anchorPaths(options, "/home/player");
-    EXPECT_EQ(options.gamePath, "/games/a");
+    EXPECT_EQ(options.gamePath, "/home/player");
     EXPECT_EQ(options.saveDirectory, "/home/player/saves");
     EXPECT_EQ(options.dumpVarsPath, "-");
     EXPECT_EQ(options.logPath, "-");
     EXPECT_EQ(options.screenshotPath, "/home/player/last.png");
-    EXPECT_EQ(options.inputFile, "");
+    EXPECT_EQ(options.inputFile, "/abs/input.txt");
 }
 
 TEST(GameLocation, MainPackFollowsTheSearchOrder) {
