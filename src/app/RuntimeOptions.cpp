@@ -27,6 +27,17 @@ bool parsePair(std::string_view text, char separator, bool secondMayBeZero, std:
     return false;
 }
 
+// Two numbers of 0 or more joined by "x".
+bool parseFrame(std::string_view text, std::pair<int, int>& out) {
+    const auto at = text.find('x');
+    if (at == std::string_view::npos) return true;
+    int width = 0, height = 0;
+    if (parseNumber(text.substr(0, at), width) || parseNumber(text.substr(at + 1), height)) return true;
+    if (width < 0 || height < 0) return true;
+    out = {width, height};
+    return false;
+}
+
 }  // namespace
 
 bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptions& options, std::string& error) {
@@ -86,15 +97,26 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
             } else {
                 options.logLevel = level;
             }
-        } else if (name == "desktop" || name == "windows-version") {
-            const bool desktop = name == "desktop";
-            std::pair<int, int> pair;
-            if (parsePair(value, desktop ? 'x' : '.', !desktop, pair)) {
-                error = desktop ? "option --desktop needs a size (--desktop=WIDTHxHEIGHT)"
-                                : "option --windows-version needs a version (--windows-version=MAJOR.MINOR)";
+        } else if (name == "desktop") {
+            // The size, then optionally the frame (border widths and title
+            // bar together) a framed window gets: 1280x720,8x32.
+            const auto comma = value.find(',');
+            std::pair<int, int> size, frame{0, 0};
+            if (parsePair(value.substr(0, comma), 'x', false, size) ||
+                (comma != std::string_view::npos && parseFrame(value.substr(comma + 1), frame))) {
+                error = "option --desktop needs a size (--desktop=WIDTHxHEIGHT or WIDTHxHEIGHT,FRAMEWxFRAMEH)";
                 failed = true;
             } else {
-                (desktop ? options.desktop : options.windowsVersion) = pair;
+                options.desktop = size;
+                options.desktopFrame = frame;
+            }
+        } else if (name == "windows-version") {
+            std::pair<int, int> version;
+            if (parsePair(value, '.', true, version)) {
+                error = "option --windows-version needs a version (--windows-version=MAJOR.MINOR)";
+                failed = true;
+            } else {
+                options.windowsVersion = version;
             }
         } else {
             error = "unknown option " + argument + " (see --help)";
@@ -147,7 +169,9 @@ std::string runtimeHelpText() {
         "  --log-level=N      debug output at level N, whatever DEBUG_MODE says\n"
         "  --screenshot=FILE  at exit, write the last frame to FILE as PNG\n"
         "  --dump-vars=FILE   at exit, write every variable to FILE as JSON (\"-\": stdout)\n"
-        "  --desktop=WxH      the size of the headless desktop (default 1920x1080)\n"
+        "  --desktop=WxH[,FWxFH]\n"
+        "                     the headless desktop's size (default 1920x1080) and the\n"
+        "                     frame its windows get (default none)\n"
         "  --windows-version=MAJOR.MINOR\n"
         "                     the Windows version games are told (default 10.0)\n"
         "  --version          print the version and exit\n"

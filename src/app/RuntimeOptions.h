@@ -27,7 +27,8 @@ struct RuntimeOptions {
     std::optional<int> logLevel;     // --log-level=N: debug output at level N
     std::string screenshotPath;      // --screenshot=FILE: the last frame as PNG at exit
     std::string dumpVarsPath;        // --dump-vars=FILE: every variable as JSON at exit ("-": stdout)
-    std::optional<std::pair<int, int>> desktop;  // --desktop=WxH: the headless desktop's size
+    std::optional<std::pair<int, int>> desktop;  // --desktop=WxH[,FWxFH]: the headless desktop's size
+    std::pair<int, int> desktopFrame{0, 0};      // ... and the frame its windows get
 
     // The remaining arguments, in order, for the game's own parser.
     std::vector<std::string> gameArguments;
