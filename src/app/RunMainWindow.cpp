@@ -133,6 +133,8 @@ int runMainWindow(const RuntimeOptions& options) {
 
     PlatformWindowOptions platformOptions;
     platformOptions.headless = options.headless;
+    if (options.desktop) platformOptions.headlessDesktop = {options.desktop->first, options.desktop->second};
+    platformOptions.headlessFrame = {options.desktopFrame.first, options.desktopFrame.second};
     CMainWindow window(createPlatformWindow(platformOptions), fps);
     window.setFrameLimit(options.frames);
     if (!script.empty()) window.setScriptedInput(&script);

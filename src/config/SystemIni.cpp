@@ -47,6 +47,9 @@ const Setting kSettings[] = {
     // is named here; it then requires this token with every request.
     {"ini.DebugServerAddress", "DEBUG_SERVER_ADDRESS", Kind::String, 0, ""},
     {"ini.DebugServerToken", "DEBUG_SERVER_TOKEN", Kind::String, 0, ""},
+    // Guards against scripts that never wait or recurse without end.
+    {"ini.MaxBlocksPerFrame", "MAX_BLOCKS_PER_FRAME", Kind::Int, 1000000, nullptr},
+    {"ini.MaxCallDepth", "MAX_CALL_DEPTH", Kind::Int, 10000, nullptr},
 };
 
 constexpr std::string_view kSection = "WINDOWS";

@@ -67,6 +67,8 @@ void CLayerDisplay::note(std::string_view message) {
     if (m_hooks.note) m_hooks.note(message);
 }
 
+bool CLayerDisplay::tweensComplete() { return m_syncWaits == 0 && !m_tweens.hasRunningFiniteTweens(); }
+
 void CLayerDisplay::waitForTween() {
     ++m_syncWaits;
     if (m_hooks.waitForTween) m_hooks.waitForTween();
@@ -83,6 +85,61 @@ void CLayerDisplay::callLayerEvent(const std::string& file, const std::string& l
 void CLayerDisplay::mousePosition(float& x, float& y) {
     x = y = 0;
     if (m_hooks.mousePosition) m_hooks.mousePosition(x, y);
+}
+
+namespace {
+
+// Truncates toward zero; values beyond an int (or not numbers at all, which a
+// script can set) are clamped instead of reaching an undefined conversion.
+int truncated(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+LayerInfo infoOf(const CLayerSet& node) {
+    LayerInfo info;
+    info.left = truncated(node.getLeft());
+    info.top = truncated(node.getTop());
+    info.width = truncated(node.getWidth());
+    info.height = truncated(node.getHeight());
+    info.alpha = truncated(double(node.getAlpha()) * 255.0);
+    info.xscale = truncated(double(node.getXScale()) * 100.0);
+    info.yscale = truncated(double(node.getYScale()) * 100.0);
+    info.rotate = truncated(node.getRotate());
+    info.layermode = node.getLayerMode();
+    info.negative = node.getNegative() ? 1 : 0;
+    info.grayscale = node.getGrayscale() ? 1 : 0;
+    info.colormultiply = static_cast<int>(node.getColorMultiply());
+    info.visible = node.getVisible() ? 1 : 0;
+    return info;
+}
+
+// The same children findNode walks through.
+void collectNodes(const CLayerSet& container, const std::string& prefix,
+                  std::vector<std::pair<std::string, LayerInfo>>& out) {
+    for (const auto& [id, child] : container.backChildren()) {
+        if (!child) continue;
+        const std::string path = prefix.empty() ? id : prefix + "." + id;
+        out.emplace_back(path, infoOf(*child));
+        if (child->getKind() == NodeContainer) collectNodes(*child, path, out);
+    }
+}
+
+}  // namespace
+
+bool CLayerDisplay::layerInfo(std::string_view path, LayerInfo& info) {
+    const auto node = m_display->getRoot()->findNode(path);
+    if (!node) return false;
+    info = infoOf(*node);
+    return true;
+}
+
+std::vector<std::pair<std::string, LayerInfo>> CLayerDisplay::allLayerInfo() {
+    std::vector<std::pair<std::string, LayerInfo>> nodes;
+    collectNodes(*m_display->getRoot(), "", nodes);
+    return nodes;
 }
 
 }  // namespace selvane

@@ -50,13 +50,17 @@ public:
     // IRunnerDisplay
     void reset() override;
     void update(std::uint32_t now) override;
-    bool tweensComplete() override { return m_syncWaits == 0; }
+    // Every running tween has ended, except endless ones, which would keep a
+    // scenario wait for them waiting for ever.
+    bool tweensComplete() override;
     void present() override;
     void resize(int width, int height) override;
     void redraw() override;
     bool usesSoftwareRenderer() const override;
     void showAvoid(const std::string& image) override;
     void hideAvoid() override;
+    bool layerInfo(std::string_view path, LayerInfo& info) override;
+    std::vector<std::pair<std::string, LayerInfo>> allLayerInfo() override;
 
     // ILayerTagHost
     void reportError(std::string_view message) override;

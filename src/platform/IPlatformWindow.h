@@ -112,6 +112,7 @@ private:
 struct PlatformWindowOptions {
     bool headless = false;
     PlatformSize headlessDesktop{1920, 1080};
+    PlatformSize headlessFrame{0, 0};  // the decoration of a headless framed window
 };
 
 std::unique_ptr<IPlatformWindow> createPlatformWindow(const PlatformWindowOptions& options);

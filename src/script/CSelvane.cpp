@@ -9,6 +9,7 @@
 #include "files/CharacterSet.h"
 #include "input/CMouseCursor.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignal.h"
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
@@ -70,6 +71,12 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.http = orNull(std::move(m_subsystems.http));
     m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
     registerTags();
+    const auto& store = CDynamicVariables::instance();
+    const auto positiveSetting = [&store](const char* key, std::size_t& into) {
+        if (store.has(key) && store.getInt(key) > 0) into = std::size_t(store.getInt(key));
+    };
+    positiveSetting("ini.MaxBlocksPerFrame", m_frameBlockLimit);
+    positiveSetting("ini.MaxCallDepth", m_callDepthLimit);
 }
 
 CSelvane::~CSelvane() = default;
@@ -209,6 +216,7 @@ void CSelvane::pushCall() {
 }
 
 bool CSelvane::call(std::string_view file, std::string_view label, bool keepPosition) {
+    if (m_callStack.size() >= m_callDepthLimit) return true;
     pushCall();
     if (!keepPosition && jump(label, file)) {
         m_callStack.pop_back();
@@ -241,7 +249,14 @@ bool CSelvane::returnFromCall() {
     return false;
 }
 
+bool CSelvane::refuseDeepCall(const CScriptBlock& block) {
+    if (m_callStack.size() < m_callDepthLimit) return false;
+    scriptError(1, block, "呼び出しが深すぎるため、この呼び出しを中止しました。");
+    return true;
+}
+
 void CSelvane::callMacro(const CScriptBlock& block) {
+    if (refuseDeepCall(block)) return;
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         pushCall();
         if (jump(block.name(), *file)) {
@@ -330,10 +345,11 @@ void CSelvane::executeNext() {
 
 void CSelvane::runBlocks() {
     if (m_frameBlockLimit == 0) {
-        while (m_mode == kRunning) executeNext();
+        while (m_mode == kRunning && !terminationRequested()) executeNext();
         return;
     }
-    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit; ++count) executeNext();
+    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit && !terminationRequested(); ++count)
+        executeNext();
 }
 
 // ---------------------------------------------------------------- frames

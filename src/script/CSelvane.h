@@ -186,8 +186,15 @@ public:
     void setDebug(int mode, int level) { m_debugMode = mode; m_debugLevel = level; }
     int debugMode() const { return m_debugMode; }
     // At most this many blocks per frame (0: no limit); the rest run in the
-    // next frames. Lets fuzzing and tools run scripts that never wait.
+    // next frames, so a script that never waits still lets the window answer,
+    // a signal end the engine and --frames stop it.
     void setFrameBlockLimit(std::size_t limit) { m_frameBlockLimit = limit; }
+    // The deepest call stack (calls and macros) before a call is refused
+    // with a script error: runaway recursion ends there instead of in an
+    // exhausted memory.
+    void setCallDepthLimit(std::size_t limit) { m_callDepthLimit = limit; }
+    static constexpr std::size_t kDefaultFrameBlockLimit = 1000000;
+    static constexpr std::size_t kDefaultCallDepthLimit = 10000;
 
     // --- state ---
     int mode() const { return m_mode; }
@@ -242,6 +249,9 @@ private:
     void runBlocks();
     void executeNext();
     void callMacro(const CScriptBlock& block);
+    // True (after a script error naming the block) when the call stack is
+    // as deep as it may grow.
+    bool refuseDeepCall(const CScriptBlock& block);
     void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
     void updateWait();
     bool handleWaitActions();
@@ -320,7 +330,7 @@ private:
     bool m_booted = false;
     bool m_autoModeAllowed = false;
     bool m_autoMode = false;
-    bool m_autoStopsAtStop = false;
+    bool m_autoStopsAtStop = true;
     bool m_autoStopByClick = true;
     bool m_skipEnabled = true;
     bool m_commandSkip = false;
@@ -338,7 +348,8 @@ private:
     std::string m_debugChannelLog;  // collected for the debugger in mode 2
     bool m_inLogFilter = false;
     std::string m_executingFile;
-    std::size_t m_frameBlockLimit = 0;
+    std::size_t m_frameBlockLimit = kDefaultFrameBlockLimit;
+    std::size_t m_callDepthLimit = kDefaultCallDepthLimit;
 };
 
 }  // namespace selvane

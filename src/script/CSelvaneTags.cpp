@@ -74,6 +74,7 @@ void CSelvane::registerTags() {
         if (jump(block.get("label"), block.get("file"))) scriptError(1, block, kPlaceNotFound);
     };
     built["call"] = [this](const CScriptBlock& block, bool) {
+        if (refuseDeepCall(block)) return;
         if (call(block.get("file"), block.get("label"))) scriptError(1, block, kPlaceNotFound);
     };
     built["return"] = [this](const CScriptBlock&, bool) {

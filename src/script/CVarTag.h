@@ -8,6 +8,7 @@
 #include "files/TextEncoding.h"
 #include "script/CScriptBlock.h"
 #include "script/CSelvaneVariables.h"
+#include "script/RunnerSubsystems.h"
 
 namespace selvane {
 
@@ -27,6 +28,8 @@ public:
     // get_sound_info into variables under `name`; true when there is no
     // sound to ask.
     virtual bool soundInfo(const std::string* /*id*/, const std::string& /*name*/) { return true; }
+    // The display tree get_layer_info reads (null: no display).
+    virtual IRunnerDisplay* display() { return nullptr; }
 };
 
 // The `var` tag: a plain assignment with `data`, otherwise the function named
@@ -56,6 +59,7 @@ private:
     void fileCrc(const CScriptBlock& block, const std::string& name);
     void exeParameters(const std::string& name);
     void fonts(const CScriptBlock& block, const std::string& name);
+    void layerInfo(const CScriptBlock& block, const std::string& name);
     void setArray(const std::string& name, const std::vector<std::string>& items);
 
     IVarHost& m_host;

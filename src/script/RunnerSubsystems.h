@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace selvane {
@@ -96,6 +97,13 @@ public:
     virtual bool filterLog(std::string_view /*line*/, std::string& /*error*/) { return false; }
 };
 
+// One display node's properties as the `var` function get_layer_info reports
+// them: integers, alpha in 0-255, scales in percent.
+struct LayerInfo {
+    int left = 0, top = 0, width = 0, height = 0, alpha = 0, xscale = 0, yscale = 0, rotate = 0;
+    int layermode = 0, negative = 0, grayscale = 0, colormultiply = 0, visible = 0;
+};
+
 class IRunnerDisplay {
 public:
     virtual ~IRunnerDisplay() = default;
@@ -115,6 +123,10 @@ public:
     // The avoid picture over the whole display, and its removal.
     virtual void showAvoid(const std::string& /*image*/) {}
     virtual void hideAvoid() {}
+    // The node at a dotted path (false when there is none), and every node
+    // below the root with its dotted path.
+    virtual bool layerInfo(std::string_view /*path*/, LayerInfo& /*info*/) { return false; }
+    virtual std::vector<std::pair<std::string, LayerInfo>> allLayerInfo() { return {}; }
 };
 
 // The desktop services the runner's tags reach through the window.

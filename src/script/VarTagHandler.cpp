@@ -30,6 +30,7 @@ public:
     bool soundInfo(const std::string* id, const std::string& name) override {
         return m_engine.subsystems().sound->reportInfo(id, name, m_engine.variables());
     }
+    IRunnerDisplay* display() override { return m_engine.subsystems().display.get(); }
 
 private:
     const IVarWindowState* windowState() const {

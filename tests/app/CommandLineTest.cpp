@@ -43,9 +43,25 @@ TEST(RuntimeOptions, TakesOurOptionsAndLeavesTheGameItsArguments) {
               (Map{{"s", "two words"}, {"fsr", ""}}));
 }
 
+TEST(RuntimeOptions, DesktopSizeAndWindowsVersionAreSettings) {
+    RuntimeOptions options;
+    std::string error;
+    ASSERT_FALSE(parseRuntimeOptions({"--desktop=1024x600", "--windows-version=6.1"}, options, error)) << error;
+    EXPECT_EQ(options.desktop, (std::pair{1024, 600}));
+    EXPECT_EQ(options.desktopFrame, (std::pair{0, 0}));
+    ASSERT_FALSE(parseRuntimeOptions({"--desktop=1280x720,8x32"}, options, error)) << error;
+    EXPECT_EQ(options.desktop, (std::pair{1280, 720}));
+    EXPECT_EQ(options.desktopFrame, (std::pair{8, 32}));
+    EXPECT_EQ(options.windowsVersion, (std::pair{6, 1}));
+    ASSERT_FALSE(parseRuntimeOptions({"--windows-version=11.0"}, options, error)) << error;
+    EXPECT_EQ(options.windowsVersion, (std::pair{11, 0}));
+}
+
 TEST(RuntimeOptions, RefusesUnknownAndMalformedOptions) {
     for (const char* bad : {"--gmae=x", "--game", "--game=", "--frames=abc", "--frames=-1", "--headless=1",
-                            "--log-level="}) {
+                            "--log-level=", "--desktop=1280", "--desktop=0x720", "--desktop=1280x0",
+                            "--desktop=1280x720x2", "--desktop=1280x720,8", "--desktop=1280x720,-1x0", "--windows-version=10", "--windows-version=0.1",
+                            "--windows-version=6.x"}) {
         RuntimeOptions options;
         std::string error;
         EXPECT_TRUE(parseRuntimeOptions({bad}, options, error)) << bad;

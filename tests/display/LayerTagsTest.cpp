@@ -445,6 +445,66 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
     EXPECT_TRUE(display.history().paths().empty());
 }
 
+// A 32x16 display on the software renderer with a tween registry of its own.
+struct TinyDisplay {
+    static std::shared_ptr<CDisplayManager> manager() {
+        auto renderer = std::make_shared<CGdiRenderer>();
+        renderer->initializeWithSize(32, 16);
+        DisplaySettings settings;
+        settings.width = 32, settings.height = 16;
+        return std::make_shared<CDisplayManager>(renderer, true, nullptr, settings);
+    }
+    CTweenRegistry registry;
+    CLayerDisplay display{manager(), CLayerDisplay::Hooks{}, registry};
+};
+
+// A scenario wait for tweens holds while any tween that will end is running,
+// including ones without `sync`, but not for endless ones.
+TEST(LayerDisplay, ScenarioWaitHoldsForRunningTweensButNotEndlessOnes) {
+    TinyDisplay tiny;
+    CLayerDisplay& display = tiny.display;
+    auto& tags = display.tags();
+    tags.lyc({{"id", "s"}, {"width", "4"}, {"height", "4"}, {"color", "00FF00"}});
+    tags.lytween({{"id", "s"}, {"param", "rotate"}, {"from", "0"}, {"to", "360"}, {"time", "50"}, {"loop", "-1"}});
+    tags.lytween({{"id", "s"}, {"param", "alpha"}, {"from", "0"}, {"to", "255"}, {"time", "50"}, {"yoyo", "-1"}});
+    display.update(1000);
+    EXPECT_TRUE(display.tweensComplete()) << "endless tweens alone never hold the wait";
+    tags.lytween({{"id", "s"}, {"param", "left"}, {"from", "32"}, {"to", "0"}, {"time", "100"}});
+    EXPECT_FALSE(display.tweensComplete());
+    display.update(1050);
+    EXPECT_FALSE(display.tweensComplete());
+    display.update(1100);
+    display.update(1150);
+    EXPECT_TRUE(display.tweensComplete());
+}
+
+TEST(LayerDisplay, LayerInfoReadsNodesByPathAndWalksTheWholeTree) {
+    TinyDisplay tiny;
+    CLayerDisplay& display = tiny.display;
+    auto& tags = display.tags();
+    tags.lyc({{"id", "box.face"}, {"width", "6"}, {"height", "4"}, {"color", "00FF00"}});
+    tags.lyprop({{"id", "box.face"}, {"left", "-3.7"}, {"alpha", "128"}, {"xscale", "150"}, {"grayscale", "1"}});
+    tags.lyprop({{"id", "box"}, {"top", "5"}});
+    tags.flip({});
+    LayerInfo face;
+    ASSERT_TRUE(display.layerInfo("box.face", face));
+    EXPECT_EQ(face.left, -3);
+    EXPECT_EQ(face.width, 6);
+    EXPECT_EQ(face.height, 4);
+    EXPECT_EQ(face.alpha, 128);
+    EXPECT_EQ(face.xscale, 150);
+    EXPECT_EQ(face.grayscale, 1);
+    EXPECT_EQ(face.visible, 1);
+    LayerInfo box;
+    ASSERT_TRUE(display.layerInfo("box", box));
+    EXPECT_EQ(box.top, 5);
+    EXPECT_FALSE(display.layerInfo("box.nothing", box));
+    const auto all = display.allLayerInfo();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].first, "box");
+    EXPECT_EQ(all[1].first, "box.face");
+}
+
 }  // namespace
 }  // namespace selvane
 
