@@ -25,6 +25,16 @@ bool CImageLoaders::load(ISurface& surface, std::span<const std::uint8_t> bytes)
     return true;
 }
 
+std::vector<std::string> CImageLoaders::allExtensions() const
+{
+    std::vector<std::string> extensions;
+    for (const auto& loader : m_loaders) {
+        for (auto& extension : loader->getExtensions())
+            extensions.push_back(std::move(extension));
+    }
+    return extensions;
+}
+
 bool CImageLoaders::addLoader(std::shared_ptr<IImageLoader> loader)
 {
     if (!loader)
