@@ -145,6 +145,10 @@ void CDisplayManager::flip() {
 
 void CDisplayManager::processEvents() {
     if (m_transition != TransitionNone) return;
+    // The pass handles, and so clears, position and visibility changes before
+    // the frame's skip test reads the dirty bits: that a change was seen is
+    // kept for the test, or a moving layer would never be drawn.
+    if (m_root->getDirtyFlags() != 0 || m_root->isSubtreeDirty(false) || managerElementsDirty()) m_changedSinceDraw = true;
     m_root->update(m_screenMatrix, 1.0f);
     m_root->clearDirtyFlags();
     for (auto* registry : {&m_uiElements, &m_messageLayers}) {
@@ -176,9 +180,10 @@ void CDisplayManager::drawManagerElements() {
 }
 
 void CDisplayManager::renderFrame() {
-    if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone &&
+    if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone && !m_changedSinceDraw &&
         m_root->peekBackPage()->getDirtyFlags() == 0 && !m_root->isSubtreeDirty(true) && !managerElementsDirty())
         return;
+    m_changedSinceDraw = false;
     if (m_powerSaving == 2) m_powerSaving = 1;
     if (m_renderer->beginFrame()) layout();
     m_renderer->setRenderTarget(nullptr);

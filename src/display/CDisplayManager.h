@@ -136,6 +136,7 @@ private:
     CMatrix2D m_screenMatrix;
     CMatrix2D m_offscreenMatrix;
     std::int64_t m_composedFrames = 0;
+    bool m_changedSinceDraw = false;  // the event pass handled a change the next draw must show
 };
 
 }  // namespace selvane

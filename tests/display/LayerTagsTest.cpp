@@ -105,11 +105,12 @@ protected:
 
     // A display whose surface manager keeps up to `budget` bytes of images
     // nobody shows.
-    void rebuildWithCacheBudget(std::int64_t budget) {
+    void rebuildWithCacheBudget(std::int64_t budget, int powerSaving = 0) {
         tags.reset();
         DisplaySettings settings;
         settings.width = 64, settings.height = 48;
         settings.surfaceCacheSize = budget;
+        settings.powerSaving = powerSaving;
         display = std::make_unique<CDisplayManager>(renderer, true, std::make_shared<CImageLoaders>(files), settings);
         tags = std::make_unique<CLayerTags>(*display, tweens, history, host);
     }
@@ -437,6 +438,27 @@ TEST_F(LayerTagsTest, SavedLayersAndScreenshotsReadBack) {
     setDefaultBaseDirectory(saved);
 }
 
+TEST_F(LayerTagsTest, PowerSavingDrawsEveryStepOfAMovingLayer) {
+    rebuildWithCacheBudget(0, 1);
+    run("lyc", {{"id", "s"}, {"width", "4"}, {"height", "4"}, {"color", "FF0000"}});
+    run("flip", {});
+    frame(0, 0);
+    run("lytween", {{"id", "s"}, {"param", "left"}, {"from", "0"}, {"to", "40"}, {"time", "1000"}});
+    run("flip", {});  // the tween now moves the shown page
+    tweens.advance(1000);  // starts the tween
+    frame(0, 0);
+    for (const int step : {1, 2, 3}) {
+        tweens.advance(static_cast<std::uint32_t>(1000 + step * 250));
+        const std::int64_t composed = display->getComposedFrames();
+        EXPECT_EQ(frame(step * 10, 1), 0xFF0000u) << step;
+        EXPECT_EQ(display->getComposedFrames(), composed + 1) << step;
+    }
+    // Nothing changes any more: the frame is skipped.
+    const std::int64_t composed = display->getComposedFrames();
+    frame(0, 0);
+    EXPECT_EQ(display->getComposedFrames(), composed);
+}
+
 TEST_F(LayerTagsTest, TweensAnimateTheBackPageAndRecordTheirEnd) {
     run("lyc", {{"id", "s"}, {"width", "2"}, {"height", "2"}, {"color", "FF0000"}});
     run("flip", {});
@@ -588,6 +610,29 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
     display.reset();
     EXPECT_TRUE(manager->getRoot()->backChildren().empty());
     EXPECT_TRUE(display.history().paths().empty());
+}
+
+TEST(LayerDisplay, TheEventPassRunsWithEveryFrameUpdateEvenWhenTheDrawIsSkipped) {
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(32, 16);
+    DisplaySettings settings;
+    settings.width = 32, settings.height = 16;
+    settings.powerSaving = 1;
+    auto manager = std::make_shared<CDisplayManager>(renderer, true, nullptr, settings);
+    CTweenRegistry registry;
+    CLayerDisplay display(manager, {}, registry);
+    auto& tags = display.tags();
+    tags.lyc({{"id", "s"}, {"width", "4"}, {"height", "4"}, {"color", "00FF00"}});
+    tags.flip({});
+    display.update(1000);
+    display.present();
+    tags.lyprop({{"id", "s"}, {"left", "20"}});
+    tags.flip({});
+    // No present: the layer is hit where it now is.
+    display.update(1016);
+    const auto layer = manager->getRoot()->findLayer("s");
+    EXPECT_TRUE(layer->hitTest(21, 1));
+    EXPECT_FALSE(layer->hitTest(1, 1));
 }
 
 }  // namespace
