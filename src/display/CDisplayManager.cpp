@@ -13,6 +13,7 @@
 #include "render/CPng.h"
 #include "render/CPsdLoader.h"
 #include "render/CSurfaceManager.h"
+#include "render/ImageLimits.h"
 #include "render/RenderSettings.h"
 #include "render/RendererChoice.h"
 
@@ -27,6 +28,7 @@ DisplaySettings DisplaySettings::fromConfiguration() {
     s.sidePicture = store.getString("ini.SidePicture");
     s.powerSaving = store.getInt("ini.PowerSaving");
     s.surfaceCacheSize = surfaceCacheBudget();
+    s.imagePixelLimit = imagePixelLimitSetting();
     s.softwareForced = softwareRenderForced();
     return s;
 }
@@ -61,6 +63,7 @@ void CDisplayManager::construct(const DisplaySettings& settings) {
         m_loaders->addLoader(std::make_shared<CJpg>());
         m_loaders->addLoader(std::make_shared<CPsdLoader>());
     }
+    setImagePixelLimit(settings.imagePixelLimit);
     m_surfaces = std::make_shared<CSurfaceManager>(m_renderer, m_loaders, settings.surfaceCacheSize);
     m_root = std::make_shared<CSelvaneLayer>(m_renderer, m_surfaces);
     m_transitionLayer = m_renderer->createLayer();

@@ -29,6 +29,7 @@ struct DisplaySettings {
     std::string sidePicture;
     int powerSaving = 0;
     std::int64_t surfaceCacheSize = 0;  // bytes
+    std::int64_t imagePixelLimit = 0;   // 0: the loaders' default
     bool softwareForced = false;
 
     // "ini.Width", "ini.Height", "ini.SideCut", "ini.SidePicture",
