@@ -27,6 +27,7 @@ const Setting kSettings[] = {
     {"ini.SideCut", "SIDECUT", Kind::Bool, 0, nullptr},
     {"ini.SidePicture", "SIDE_PICTURE", Kind::String, 0, ""},
     {"ini.SurfaceCacheSize", "SURFACE_CACHE_SIZE", Kind::Int, 0, nullptr},
+    {"ini.ImagePixelLimit", "IMAGE_PIXEL_LIMIT", Kind::Int, 0, nullptr, false},
     {"ini.FontCacheSize", "FONT_CACHE_SIZE", Kind::Int, 0, nullptr, false},
     {"ini.PowerSaving", "POWER_SAVING", Kind::Int, 0, nullptr},
     {"ini.Boot", "BOOT", Kind::String, 0, "main.svt"},

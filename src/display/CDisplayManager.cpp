@@ -13,6 +13,7 @@
 #include "render/CPng.h"
 #include "render/CPsdLoader.h"
 #include "render/CSurfaceManager.h"
+#include "render/ImageLimits.h"
 #include "render/RenderSettings.h"
 #include "render/RendererChoice.h"
 
@@ -27,6 +28,7 @@ DisplaySettings DisplaySettings::fromConfiguration() {
     s.sidePicture = store.getString("ini.SidePicture");
     s.powerSaving = store.getInt("ini.PowerSaving");
     s.surfaceCacheSize = surfaceCacheBudget();
+    s.imagePixelLimit = imagePixelLimitSetting();
     s.softwareForced = softwareRenderForced();
     return s;
 }
@@ -61,6 +63,7 @@ void CDisplayManager::construct(const DisplaySettings& settings) {
         m_loaders->addLoader(std::make_shared<CJpg>());
         m_loaders->addLoader(std::make_shared<CPsdLoader>());
     }
+    setImagePixelLimit(settings.imagePixelLimit);
     m_surfaces = std::make_shared<CSurfaceManager>(m_renderer, m_loaders, settings.surfaceCacheSize);
     m_root = std::make_shared<CSelvaneLayer>(m_renderer, m_surfaces);
     m_transitionLayer = m_renderer->createLayer();
@@ -145,6 +148,10 @@ void CDisplayManager::flip() {
 
 void CDisplayManager::processEvents() {
     if (m_transition != TransitionNone) return;
+    // The pass handles, and so clears, position and visibility changes before
+    // the frame's skip test reads the dirty bits: that a change was seen is
+    // kept for the test, or a moving layer would never be drawn.
+    if (m_root->getDirtyFlags() != 0 || m_root->isSubtreeDirty(false) || managerElementsDirty()) m_changedSinceDraw = true;
     m_root->update(m_screenMatrix, 1.0f);
     m_root->clearDirtyFlags();
     for (auto* registry : {&m_uiElements, &m_messageLayers}) {
@@ -176,9 +183,10 @@ void CDisplayManager::drawManagerElements() {
 }
 
 void CDisplayManager::renderFrame() {
-    if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone &&
+    if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone && !m_changedSinceDraw &&
         m_root->peekBackPage()->getDirtyFlags() == 0 && !m_root->isSubtreeDirty(true) && !managerElementsDirty())
         return;
+    m_changedSinceDraw = false;
     if (m_powerSaving == 2) m_powerSaving = 1;
     if (m_renderer->beginFrame()) layout();
     m_renderer->setRenderTarget(nullptr);

@@ -29,6 +29,7 @@ struct DisplaySettings {
     std::string sidePicture;
     int powerSaving = 0;
     std::int64_t surfaceCacheSize = 0;  // bytes
+    std::int64_t imagePixelLimit = 0;   // 0: the loaders' default
     bool softwareForced = false;
 
     // "ini.Width", "ini.Height", "ini.SideCut", "ini.SidePicture",
@@ -136,6 +137,7 @@ private:
     CMatrix2D m_screenMatrix;
     CMatrix2D m_offscreenMatrix;
     std::int64_t m_composedFrames = 0;
+    bool m_changedSinceDraw = false;  // the event pass handled a change the next draw must show
 };
 
 }  // namespace selvane

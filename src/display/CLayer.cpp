@@ -112,9 +112,12 @@ bool CLayer::hitTest(float mouseX, float mouseY) {
     const TPoint<float> local = m_inverse.apply(mouseX + 0.5f, mouseY + 0.5f);
     if (local.x() < 0 || local.y() < 0 || local.x() >= getWidth() || local.y() >= getHeight()) return false;
     const TRect<float> clip = getClip();
-    const int x = static_cast<int>(local.x() + clip.left());
-    const int y = static_cast<int>(local.y() + clip.top());
-    if (x < 0 || y < 0 || x >= m_surface->getWidth() || y >= m_surface->getHeight()) return false;
+    // Checked as floats first: a huge clip must not overflow the conversion.
+    const float sourceX = local.x() + clip.left(), sourceY = local.y() + clip.top();
+    if (!(sourceX >= 0 && sourceY >= 0 && sourceX < static_cast<float>(m_surface->getWidth()) &&
+          sourceY < static_cast<float>(m_surface->getHeight())))
+        return false;
+    const int x = static_cast<int>(sourceX), y = static_cast<int>(sourceY);
     if (m_clickableThreshold == 0) return true;
     m_surface->lock();
     return static_cast<int>(m_surface->getPixel(x, y) >> 24) >= m_clickableThreshold;

@@ -34,12 +34,14 @@ void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagH
     }
 }
 
-void CLayerDisplay::update(std::uint32_t now) { m_tweens.advance(now); }
-
-void CLayerDisplay::present() {
+// The event pass belongs to the frame, not to its drawing: a frame whose
+// draw is skipped (power saving) still hit-tests and updates the layers.
+void CLayerDisplay::update(std::uint32_t now) {
+    m_tweens.advance(now);
     m_display->processEvents();
-    m_display->renderFrame();
 }
+
+void CLayerDisplay::present() { m_display->renderFrame(); }
 
 // The window's client size changed: the renderer is fitted to it and the game
 // picture laid out again.
