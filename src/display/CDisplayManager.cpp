@@ -145,6 +145,8 @@ void CDisplayManager::flip() {
 
 void CDisplayManager::processEvents() {
     if (m_transition != TransitionNone) return;
+    m_eventPass.begin(m_pointerSource ? m_pointerSource() : PointerState{});
+    LayerEventPass::Scope eventScope(m_eventPass);
     m_root->update(m_screenMatrix, 1.0f);
     m_root->clearDirtyFlags();
     for (auto* registry : {&m_uiElements, &m_messageLayers}) {

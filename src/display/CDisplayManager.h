@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "display/CMatrix2D.h"
+#include "display/LayerEventPass.h"
 
 namespace selvane {
 
@@ -67,6 +69,9 @@ public:
     // The event pass: the tree and the manager's own elements get update and
     // clearDirtyFlags with the screen matrix (nothing while a transition runs).
     void processEvents();
+    // Where the event pass reads the pointer each frame (none: no pointer).
+    void setPointerSource(std::function<PointerState()> source) { m_pointerSource = std::move(source); }
+    LayerEventPass& eventPass() { return m_eventPass; }
     void renderFrame();
     // Shows the last composed frame again without composing (the desktop
     // asked for the window's content while power saving skips frames).
@@ -136,6 +141,8 @@ private:
     CMatrix2D m_screenMatrix;
     CMatrix2D m_offscreenMatrix;
     std::int64_t m_composedFrames = 0;
+    LayerEventPass m_eventPass;
+    std::function<PointerState()> m_pointerSource;
 };
 
 }  // namespace selvane

@@ -8,9 +8,19 @@ namespace selvane {
 
 CLayerDisplay::CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens)
     : m_display(std::move(display)), m_hooks(std::move(hooks)), m_tweens(tweens),
-      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)) {}
+      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)),
+      m_eventTags(std::make_unique<CLayerEventTags>(*m_display, m_history, *this)) {
+    m_display->setPointerSource([this] { return m_hooks.pointer ? m_hooks.pointer() : PointerState{}; });
+    m_display->eventPass().setSink([this](const LayerEventCall& call) {
+        if (m_hooks.raiseEvent) m_hooks.raiseEvent(call);
+    });
+}
 
-CLayerDisplay::~CLayerDisplay() = default;
+CLayerDisplay::~CLayerDisplay() {
+    // The manager may outlive this object; its pass must not call back here.
+    m_display->setPointerSource(nullptr);
+    m_display->eventPass().setSink(nullptr);
+}
 
 void CLayerDisplay::reset() {
     // A new CLayerTags stops the old one's tweens; the tree starts empty.
@@ -24,14 +34,17 @@ void CLayerDisplay::reset() {
 }
 
 void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagHandler)>& registerTag) {
-    for (const auto& [name, handler] : CLayerTags::handlers()) {
-        registerTag(name, [this, handler = handler](const LayerAttributes& attributes, bool replay) {
+    auto add = [&](std::string_view name, std::function<bool(const LayerAttributes&)> run) {
+        registerTag(name, [this, run = std::move(run)](const LayerAttributes& attributes, bool replay) {
             const bool saved = m_replaying;
             m_replaying = replay;
-            ((*m_tags).*handler)(attributes);
+            run(attributes);
             m_replaying = saved;
         });
-    }
+    };
+    for (const auto& [name, handler] : CLayerTags::handlers())
+        add(name, [this, handler = handler](const LayerAttributes& a) { return ((*m_tags).*handler)(a); });
+    for (auto& [name, handler] : m_eventTags->handlers()) add(name, std::move(handler));
 }
 
 void CLayerDisplay::update(std::uint32_t now) { m_tweens.advance(now); }

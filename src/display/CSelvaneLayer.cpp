@@ -74,4 +74,14 @@ void CSelvaneLayer::applyProperties(const LayerAttributes& attributes) {
     with("visible", [&](const std::string& v) { page->setVisible(isOn(v)); });
 }
 
+void CSelvaneLayer::setEventEnabled(int kind, bool on) {
+    if (getKind() == NodeContainer) {
+        for (const ChildMap* children : {&foreChildren(), &backChildren()})
+            for (const auto& [id, child] : *children) child->setEventEnabled(kind, on);
+        return;
+    }
+    for (const auto& page : {peekForePage(), peekBackPage()})
+        if (auto layer = std::dynamic_pointer_cast<ILayer>(page)) layer->setEventEnabled(kind, on);
+}
+
 }  // namespace selvane

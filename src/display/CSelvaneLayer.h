@@ -44,6 +44,9 @@ public:
     void setSinglePage(bool on) { m_singlePage = on; }
     bool isSinglePage() const { return m_singlePage; }
     std::shared_ptr<IDisplayObject> getEditablePage() override;
+    // Takes effect at once: on a container for every descendant of both
+    // pages, on an image node for both of its pages.
+    void setEventEnabled(int kind, bool on) override;
 
     void attachTween(int id) { m_tweens.insert(id); }
     const std::set<int>& getTweens() const { return m_tweens; }

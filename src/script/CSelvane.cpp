@@ -105,6 +105,8 @@ bool CSelvane::boot(bool reset) {
     m_pendingEvents.clear();
     m_modeChangeBlocks.clear();
     m_keyHandlers.clear();
+    m_videoFinishHandlers.clear();
+    m_soundFinishHandlers.clear();
     m_screenDirectionHandler = CScriptBlock{};
     m_debugSkip.reset();
     m_debugMode = store.getInt("ini.DebugMode");
@@ -483,6 +485,14 @@ void CSelvane::raiseEvent(CScriptBlock handler) {
     // is all a script could still want to see.
     constexpr std::size_t kMaxPendingEvents = 256;
     if (m_pendingEvents.size() < kMaxPendingEvents) m_pendingEvents.push_back(std::move(handler));
+}
+
+void CSelvane::videoFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_videoFinishHandlers.find(id)) raiseEvent(*handler);
+}
+
+void CSelvane::soundFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_soundFinishHandlers.find(id)) raiseEvent(*handler);
 }
 
 void CSelvane::checkScreenDirection() {
