@@ -76,6 +76,8 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
         for (const auto& [name, value] : call.attributes) attributes[name] = value;
         engine.raiseEvent(CScriptBlock(call.tag, std::move(attributes), 0));
     };
+    hooks.getIntVariable = [&engine](const std::string& name) { return engine.variables().getInt(name); };
+    hooks.setIntVariable = [&engine](const std::string& name, int value) { engine.variables().setInt(name, value); };
     display.layers->setHooks(std::move(hooks));
 
     display.layers->registerTags([&engine, current](std::string_view name, CLayerDisplay::TagHandler handler) {

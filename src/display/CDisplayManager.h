@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/CMatrix2D.h"
+#include "display/FrameClock.h"
 #include "display/LayerEventPass.h"
 
 namespace selvane {
@@ -72,6 +73,8 @@ public:
     // Where the event pass reads the pointer each frame (none: no pointer).
     void setPointerSource(std::function<PointerState()> source) { m_pointerSource = std::move(source); }
     LayerEventPass& eventPass() { return m_eventPass; }
+    // The engine clock of the frame being made (frame animations read it).
+    const std::shared_ptr<FrameClock>& getClock() const { return m_clock; }
     void renderFrame();
     // Shows the last composed frame again without composing (the desktop
     // asked for the window's content while power saving skips frames).
@@ -142,6 +145,7 @@ private:
     CMatrix2D m_offscreenMatrix;
     std::int64_t m_composedFrames = 0;
     LayerEventPass m_eventPass;
+    std::shared_ptr<FrameClock> m_clock = std::make_shared<FrameClock>();
     std::function<PointerState()> m_pointerSource;
 };
 

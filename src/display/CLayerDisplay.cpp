@@ -9,7 +9,16 @@ namespace selvane {
 CLayerDisplay::CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens)
     : m_display(std::move(display)), m_hooks(std::move(hooks)), m_tweens(tweens),
       m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)),
-      m_eventTags(std::make_unique<CLayerEventTags>(*m_display, m_history, *this)) {
+      m_eventTags(std::make_unique<CLayerEventTags>(*m_display, m_history, *this)),
+      m_animeTags(std::make_unique<CAnimeTags>(*m_display, m_history, *this,
+                                               [this](const LayerAttributes& a) { return m_tags->lydel(a); })),
+      m_sliderTags(std::make_unique<CSliderTags>(
+          *m_display, *this,
+          CSliderTags::Variables{
+              [this](const std::string& name) { return m_hooks.getIntVariable ? m_hooks.getIntVariable(name) : 0; },
+              [this](const std::string& name, int value) {
+                  if (m_hooks.setIntVariable) m_hooks.setIntVariable(name, value);
+              }})) {
     m_display->setPointerSource([this] { return m_hooks.pointer ? m_hooks.pointer() : PointerState{}; });
     m_display->eventPass().setSink([this](const LayerEventCall& call) {
         if (m_hooks.raiseEvent) m_hooks.raiseEvent(call);
@@ -45,9 +54,16 @@ void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagH
     for (const auto& [name, handler] : CLayerTags::handlers())
         add(name, [this, handler = handler](const LayerAttributes& a) { return ((*m_tags).*handler)(a); });
     for (auto& [name, handler] : m_eventTags->handlers()) add(name, std::move(handler));
+    add("anime", [this](const LayerAttributes& a) { return m_animeTags->anime(a); });
+    add("animedel", [this](const LayerAttributes& a) { return m_tags->lydel(a); });
+    add("slider", [this](const LayerAttributes& a) { return m_sliderTags->slider(a); });
+    add("uidel", [this](const LayerAttributes& a) { return m_sliderTags->uidel(a); });
 }
 
-void CLayerDisplay::update(std::uint32_t now) { m_tweens.advance(now); }
+void CLayerDisplay::update(std::uint32_t now) {
+    m_display->getClock()->now = now;
+    m_tweens.advance(now);
+}
 
 void CLayerDisplay::present() {
     m_display->processEvents();

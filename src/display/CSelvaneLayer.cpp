@@ -35,8 +35,10 @@ std::shared_ptr<IDisplayObject> CSelvaneLayer::getEditablePage() {
     return CLayerSet::getEditablePage();
 }
 
-void CSelvaneLayer::applyProperties(const LayerAttributes& attributes) {
-    const auto page = getEditablePage();
+void CSelvaneLayer::applyProperties(const LayerAttributes& attributes) { applyProperties(*getEditablePage(), attributes); }
+
+void CSelvaneLayer::applyProperties(IDisplayObject& object, const LayerAttributes& attributes) {
+    IDisplayObject* const page = &object;
     auto with = [&](std::string_view name, auto apply) {
         if (auto it = attributes.find(name); it != attributes.end()) apply(it->second);
     };

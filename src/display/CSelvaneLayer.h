@@ -34,6 +34,8 @@ public:
     // Applies the transform, alpha, mode and effect attributes that are
     // present to the editable page.
     void applyProperties(const LayerAttributes& attributes);
+    // The same for any display object (the frames of an animation).
+    static void applyProperties(IDisplayObject& object, const LayerAttributes& attributes);
 
     float getSecondAlpha() const { return m_secondAlpha; }
     void setSecondAlpha(float v) { m_secondAlpha = v; }
