@@ -1,5 +1,4 @@
 #include "app/RunMainWindow.h"
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -7,6 +6,7 @@
 
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
+#include "app/RunnerTouch.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
@@ -143,6 +143,7 @@ int runMainWindow(const RuntimeOptions& options) {
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);

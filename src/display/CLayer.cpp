@@ -23,6 +23,11 @@ CLayer::CLayer(const CLayer& other, bool copyState) : CDisplayObject(), m_render
     m_dragArea = other.m_dragArea;
     m_handlers = other.m_handlers;
     m_enabled = other.m_enabled;
+    // The pointer's relation to the layer goes with it to the new page: a
+    // flip must not make a hovered layer roll over again or drop a drag.
+    m_hovered = other.m_hovered;
+    m_dragMouseStart = other.m_dragMouseStart;
+    m_dragLayerStart = other.m_dragLayerStart;
     m_inverse = other.m_inverse;
     m_inverseValid = other.m_inverseValid;
 }

@@ -9,6 +9,7 @@
 #include "files/CharacterSet.h"
 #include "input/CMouseCursor.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformEvent.h"
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
@@ -122,6 +123,7 @@ bool CSelvane::boot(bool reset) {
         setInitialVolumes(m_variables);
         m_subsystems.saveData->loadGlobalAndSystem();
         setSystemVariables(m_variables, currentSystemEnvironment());
+        m_variables.setInt("s.windowstouch", m_subsystems.touch->isAvailable() ? 1 : 0);
     }
     // The orientation at boot is the starting point: only later changes
     // call the direction handler.
@@ -384,6 +386,18 @@ void CSelvane::update(std::uint32_t now) {
     default: break;
     }
     if (m_mode == kRunning) runBlocks();
+}
+
+void CSelvane::onTouch(const PlatformEvent& event) {
+    int kind = 3;
+    switch (event.type) {
+    case PlatformEventType::TouchDown: kind = 0; break;
+    case PlatformEventType::TouchMove: kind = 1; break;
+    case PlatformEventType::TouchUp: kind = 2; break;
+    case PlatformEventType::FocusLost: break;
+    default: return;
+    }
+    m_subsystems.touch->touchEvent(kind, event.touchDevice, event.finger, event.x, event.y, m_now);
 }
 
 void CSelvane::reducedUpdate(std::uint32_t now) {

@@ -117,6 +117,7 @@ public:
     void onExpose() override;
     void present() override;
     CInputBase* getInput() override { return &m_input; }
+    void onTouch(const PlatformEvent& event) override;
 
     // --- the runner ---
     // (Re)initialises the runner and loads the boot scenario; true when it
