@@ -56,6 +56,28 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
         x = point.x;
         y = point.y;
     };
+    hooks.pointer = [&engine] {
+        CSelvaneInput& input = engine.input();
+        const ClientPoint point = input.getMouseClientPoint();
+        PointerState pointer;
+        pointer.x = static_cast<float>(point.x);
+        pointer.y = static_cast<float>(point.y);
+        // A click completes on the release, so a press that turns into a
+        // drag or a touch that turns into a flick is no click.
+        pointer.clicked = input.isUpEdge(inputcode::kLeftButton);
+        pointer.held = input.isDown(inputcode::kLeftButton);
+        pointer.pressed = input.isDownEdge(inputcode::kLeftButton);
+        return pointer;
+    };
+    hooks.raiseEvent = [&engine](const LayerEventCall& call) {
+        // A modal dialog holds every layer event back.
+        if (engine.mode() == CSelvane::kDialog) return;
+        CScriptBlock::Attributes attributes;
+        for (const auto& [name, value] : call.attributes) attributes[name] = value;
+        engine.raiseEvent(CScriptBlock(call.tag, std::move(attributes), 0));
+    };
+    hooks.getIntVariable = [&engine](const std::string& name) { return engine.variables().getInt(name); };
+    hooks.setIntVariable = [&engine](const std::string& name, int value) { engine.variables().setInt(name, value); };
     display.layers->setHooks(std::move(hooks));
 
     display.layers->registerTags([&engine, current](std::string_view name, CLayerDisplay::TagHandler handler) {

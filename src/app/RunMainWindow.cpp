@@ -1,5 +1,4 @@
 #include "app/RunMainWindow.h"
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
 #include "app/EngineSound.h"
+#include "app/RunnerTouch.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
@@ -159,6 +159,7 @@ int runMainWindow(const RuntimeOptions& options) {
         debugServer.token = store.getString("ini.DebugServerToken");
         auto debugger = std::make_shared<CSelvaneDebugger>(debugServer);
         subsystems.debugger = debugger;
+        subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);

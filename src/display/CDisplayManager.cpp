@@ -152,6 +152,8 @@ void CDisplayManager::processEvents() {
     // the frame's skip test reads the dirty bits: that a change was seen is
     // kept for the test, or a moving layer would never be drawn.
     if (m_root->getDirtyFlags() != 0 || m_root->isSubtreeDirty(false) || managerElementsDirty()) m_changedSinceDraw = true;
+    m_eventPass.begin(m_pointerSource ? m_pointerSource() : PointerState{});
+    LayerEventPass::Scope eventScope(m_eventPass);
     m_root->update(m_screenMatrix, 1.0f);
     m_root->clearDirtyFlags();
     for (auto* registry : {&m_uiElements, &m_messageLayers}) {

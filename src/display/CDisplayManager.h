@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "display/CMatrix2D.h"
+#include "display/FrameClock.h"
+#include "display/LayerEventPass.h"
 
 namespace selvane {
 
@@ -68,6 +71,11 @@ public:
     // The event pass: the tree and the manager's own elements get update and
     // clearDirtyFlags with the screen matrix (nothing while a transition runs).
     void processEvents();
+    // Where the event pass reads the pointer each frame (none: no pointer).
+    void setPointerSource(std::function<PointerState()> source) { m_pointerSource = std::move(source); }
+    LayerEventPass& eventPass() { return m_eventPass; }
+    // The engine clock of the frame being made (frame animations read it).
+    const std::shared_ptr<FrameClock>& getClock() const { return m_clock; }
     void renderFrame();
     // Shows the last composed frame again without composing (the desktop
     // asked for the window's content while power saving skips frames).
@@ -138,6 +146,9 @@ private:
     CMatrix2D m_offscreenMatrix;
     std::int64_t m_composedFrames = 0;
     bool m_changedSinceDraw = false;  // the event pass handled a change the next draw must show
+    LayerEventPass m_eventPass;
+    std::shared_ptr<FrameClock> m_clock = std::make_shared<FrameClock>();
+    std::function<PointerState()> m_pointerSource;
 };
 
 }  // namespace selvane

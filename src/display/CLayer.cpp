@@ -1,5 +1,8 @@
 #include "display/CLayer.h"
 
+#include <algorithm>
+
+#include "display/LayerEventPass.h"
 #include "render/ISurface.h"
 
 namespace selvane {
@@ -20,6 +23,11 @@ CLayer::CLayer(const CLayer& other, bool copyState) : CDisplayObject(), m_render
     m_dragArea = other.m_dragArea;
     m_handlers = other.m_handlers;
     m_enabled = other.m_enabled;
+    // The pointer's relation to the layer goes with it to the new page: a
+    // flip must not make a hovered layer roll over again or drop a drag.
+    m_hovered = other.m_hovered;
+    m_dragMouseStart = other.m_dragMouseStart;
+    m_dragLayerStart = other.m_dragLayerStart;
     m_inverse = other.m_inverse;
     m_inverseValid = other.m_inverseValid;
 }
@@ -47,7 +55,16 @@ LayerEventHandler CLayer::getEventHandler(int kind) const {
 bool CLayer::isEventEnabled(int kind) const { return kind >= 0 && kind < kEventKinds && m_enabled[kind]; }
 
 void CLayer::setEventHandler(int kind, LayerEventHandler handler) {
-    if (kind >= 0 && kind < kEventKinds) m_handlers[kind] = std::move(handler);
+    if (kind < 0 || kind >= kEventKinds) return;
+    // A rollout handler on a layer that had no handler yet starts from the
+    // pointer's present state: a pointer that was never over the layer must
+    // not fire a rollout at once.
+    if (kind == EventRollout && handler && getVisible() && !m_draggable &&
+        std::none_of(m_handlers.begin(), m_handlers.end(), [](const LayerEventHandler& h) { return bool(h); })) {
+        const PointerState& pointer = LayerEventPass::latestPointer();
+        m_hovered = hitTest(pointer.x, pointer.y);
+    }
+    m_handlers[kind] = std::move(handler);
 }
 
 void CLayer::setEventEnabled(int kind, bool on) {
@@ -93,12 +110,6 @@ void CLayer::setMaskTransition(int vague, int step) {
     m_maskVague = vague;
     m_maskStep = step;
     addDirtyFlags(DirtyAppearance);
-}
-
-void CLayer::startDrag(float mouseX, float mouseY) {
-    if (!m_draggable) return;
-    m_dragMouseStart = {mouseX, mouseY};
-    m_dragLayerStart = {getLeft(), getTop()};
 }
 
 void CLayer::updateMatrix() {

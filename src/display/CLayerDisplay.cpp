@@ -8,9 +8,28 @@ namespace selvane {
 
 CLayerDisplay::CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens)
     : m_display(std::move(display)), m_hooks(std::move(hooks)), m_tweens(tweens),
-      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)) {}
+      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)),
+      m_eventTags(std::make_unique<CLayerEventTags>(*m_display, m_history, *this)),
+      m_animeTags(std::make_unique<CAnimeTags>(*m_display, m_history, *this,
+                                               [this](const LayerAttributes& a) { return m_tags->lydel(a); })),
+      m_sliderTags(std::make_unique<CSliderTags>(
+          *m_display, *this,
+          CSliderTags::Variables{
+              [this](const std::string& name) { return m_hooks.getIntVariable ? m_hooks.getIntVariable(name) : 0; },
+              [this](const std::string& name, int value) {
+                  if (m_hooks.setIntVariable) m_hooks.setIntVariable(name, value);
+              }})) {
+    m_display->setPointerSource([this] { return m_hooks.pointer ? m_hooks.pointer() : PointerState{}; });
+    m_display->eventPass().setSink([this](const LayerEventCall& call) {
+        if (m_hooks.raiseEvent) m_hooks.raiseEvent(call);
+    });
+}
 
-CLayerDisplay::~CLayerDisplay() = default;
+CLayerDisplay::~CLayerDisplay() {
+    // The manager may outlive this object; its pass must not call back here.
+    m_display->setPointerSource(nullptr);
+    m_display->eventPass().setSink(nullptr);
+}
 
 void CLayerDisplay::reset() {
     // A new CLayerTags stops the old one's tweens; the tree starts empty.
@@ -24,19 +43,27 @@ void CLayerDisplay::reset() {
 }
 
 void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagHandler)>& registerTag) {
-    for (const auto& [name, handler] : CLayerTags::handlers()) {
-        registerTag(name, [this, handler = handler](const LayerAttributes& attributes, bool replay) {
+    auto add = [&](std::string_view name, std::function<bool(const LayerAttributes&)> run) {
+        registerTag(name, [this, run = std::move(run)](const LayerAttributes& attributes, bool replay) {
             const bool saved = m_replaying;
             m_replaying = replay;
-            ((*m_tags).*handler)(attributes);
+            run(attributes);
             m_replaying = saved;
         });
-    }
+    };
+    for (const auto& [name, handler] : CLayerTags::handlers())
+        add(name, [this, handler = handler](const LayerAttributes& a) { return ((*m_tags).*handler)(a); });
+    for (auto& [name, handler] : m_eventTags->handlers()) add(name, std::move(handler));
+    add("anime", [this](const LayerAttributes& a) { return m_animeTags->anime(a); });
+    add("animedel", [this](const LayerAttributes& a) { return m_tags->lydel(a); });
+    add("slider", [this](const LayerAttributes& a) { return m_sliderTags->slider(a); });
+    add("uidel", [this](const LayerAttributes& a) { return m_sliderTags->uidel(a); });
 }
 
 // The event pass belongs to the frame, not to its drawing: a frame whose
 // draw is skipped (power saving) still hit-tests and updates the layers.
 void CLayerDisplay::update(std::uint32_t now) {
+    m_display->getClock()->now = now;
     m_tweens.advance(now);
     m_display->processEvents();
 }

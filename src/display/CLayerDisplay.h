@@ -4,7 +4,11 @@
 #include <memory>
 
 #include "display/CLayerHistory.h"
+#include "display/CAnimeTags.h"
+#include "display/CLayerEventTags.h"
 #include "display/CLayerTags.h"
+#include "display/CSliderTags.h"
+#include "display/LayerEventPass.h"
 #include "display/ILayerTagHost.h"
 #include "script/RunnerSubsystems.h"
 
@@ -27,6 +31,13 @@ public:
         std::function<void()> waitForTween;                 // enter the runner's tween wait
         std::function<void(const std::string&, const std::string&, const std::string&)> callLayerEvent;
         std::function<void(float&, float&)> mousePosition;  // game pixels
+        // The pointer for the event pass, and the queue a fired layer event
+        // goes to (the runner takes it at its next wait).
+        std::function<PointerState()> pointer;
+        std::function<void(const LayerEventCall&)> raiseEvent;
+        // The script's integer variables (sliders read and write them).
+        std::function<int(const std::string&)> getIntVariable;
+        std::function<void(const std::string&, int)> setIntVariable;
         TextEncoding encoding = TextEncoding::ShiftJis;
     };
 
@@ -83,6 +94,9 @@ private:
     CTweenRegistry& m_tweens;
     CLayerHistory m_history;
     std::unique_ptr<CLayerTags> m_tags;
+    std::unique_ptr<CLayerEventTags> m_eventTags;
+    std::unique_ptr<CAnimeTags> m_animeTags;
+    std::unique_ptr<CSliderTags> m_sliderTags;
     std::unique_ptr<CAvoidLayer> m_avoid;
     int m_syncWaits = 0;
     bool m_replaying = false;

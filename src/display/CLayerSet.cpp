@@ -92,9 +92,12 @@ void CLayerSet::drawBack(const CMatrix2D& parentMatrix, float parentAlpha) {
 }
 
 void CLayerSet::updateChildren(const CMatrix2D& world, float alpha) {
-    for (const auto& [id, child] : m_usingBack ? backChildren() : foreChildren()) {
-        if (m_usingBack) child->updateBack(world, alpha);
-        else child->update(world, alpha);
+    // Top-most first: the layer drawn over the others takes the click before
+    // the ones below it.
+    const ChildMap& children = m_usingBack ? backChildren() : foreChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (m_usingBack) it->second->updateBack(world, alpha);
+        else it->second->update(world, alpha);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "display/CDisplayManager.h"
 #include "display/CTweenRegistry.h"
+#include "display/LayerEventPass.h"
 #include "display/LayerPixels.h"
 #include "display/TTween.h"
 #include "files/FileSystem.h"
@@ -281,9 +282,8 @@ bool CLayerTags::lyprop(const LayerAttributes& a) {
 bool CLayerTags::lydrag(const LayerAttributes& a) {
     auto node = findTarget(text(a, "id"));
     if (!node) return fail(kLayerNotFound);
-    float x = 0, y = 0;
-    m_host.mousePosition(x, y);
-    node->startDrag(x, y);
+    const PointerState& pointer = LayerEventPass::latestPointer();
+    node->startDrag(pointer.x, pointer.y);
     return false;
 }
 

@@ -34,6 +34,8 @@ public:
     // Applies the transform, alpha, mode and effect attributes that are
     // present to the editable page.
     void applyProperties(const LayerAttributes& attributes);
+    // The same for any display object (the frames of an animation).
+    static void applyProperties(IDisplayObject& object, const LayerAttributes& attributes);
 
     float getSecondAlpha() const { return m_secondAlpha; }
     void setSecondAlpha(float v) { m_secondAlpha = v; }
@@ -44,6 +46,9 @@ public:
     void setSinglePage(bool on) { m_singlePage = on; }
     bool isSinglePage() const { return m_singlePage; }
     std::shared_ptr<IDisplayObject> getEditablePage() override;
+    // Takes effect at once: on a container for every descendant of both
+    // pages, on an image node for both of its pages.
+    void setEventEnabled(int kind, bool on) override;
 
     void attachTween(int id) { m_tweens.insert(id); }
     const std::set<int>& getTweens() const { return m_tweens; }

@@ -75,6 +75,9 @@ public:
     // The orientation of the screen the window is on: 0 landscape, 1
     // portrait, 2 landscape upside down, 3 portrait upside down.
     virtual int screenDirection() const = 0;
+    // Touch screens (devices whose fingers point at the screen, not
+    // touchpads) attached now.
+    virtual int directTouchDevices() const { return 0; }
 
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;

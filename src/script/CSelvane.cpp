@@ -10,6 +10,7 @@
 #include "input/CMouseCursor.h"
 #include "platform/MessageBox.h"
 #include "platform/TerminationSignal.h"
+#include "platform/PlatformEvent.h"
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
@@ -112,6 +113,8 @@ bool CSelvane::boot(bool reset) {
     m_pendingEvents.clear();
     m_modeChangeBlocks.clear();
     m_keyHandlers.clear();
+    m_videoFinishHandlers.clear();
+    m_soundFinishHandlers.clear();
     m_screenDirectionHandler = CScriptBlock{};
     m_debugSkip.reset();
     m_debugMode = store.getInt("ini.DebugMode");
@@ -127,6 +130,7 @@ bool CSelvane::boot(bool reset) {
         setInitialVolumes(m_variables);
         m_subsystems.saveData->loadGlobalAndSystem();
         setSystemVariables(m_variables, currentSystemEnvironment());
+        m_variables.setInt("s.windowstouch", m_subsystems.touch->isAvailable() ? 1 : 0);
     }
     // The orientation at boot is the starting point: only later changes
     // call the direction handler.
@@ -400,6 +404,18 @@ void CSelvane::update(std::uint32_t now) {
     if (m_mode == kRunning) runBlocks();
 }
 
+void CSelvane::onTouch(const PlatformEvent& event) {
+    int kind = 3;
+    switch (event.type) {
+    case PlatformEventType::TouchDown: kind = 0; break;
+    case PlatformEventType::TouchMove: kind = 1; break;
+    case PlatformEventType::TouchUp: kind = 2; break;
+    case PlatformEventType::FocusLost: break;
+    default: return;
+    }
+    m_subsystems.touch->touchEvent(kind, event.touchDevice, event.finger, event.x, event.y, m_now);
+}
+
 void CSelvane::reducedUpdate(std::uint32_t now) {
     m_now = now;
     m_subsystems.display->update(now);
@@ -499,6 +515,14 @@ void CSelvane::raiseEvent(CScriptBlock handler) {
     // is all a script could still want to see.
     constexpr std::size_t kMaxPendingEvents = 256;
     if (m_pendingEvents.size() < kMaxPendingEvents) m_pendingEvents.push_back(std::move(handler));
+}
+
+void CSelvane::videoFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_videoFinishHandlers.find(id)) raiseEvent(*handler);
+}
+
+void CSelvane::soundFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_soundFinishHandlers.find(id)) raiseEvent(*handler);
 }
 
 void CSelvane::checkScreenDirection() {

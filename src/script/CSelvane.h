@@ -19,6 +19,7 @@
 #include "input/CKeyConfig.h"
 #include "input/CSelvaneInput.h"
 #include "script/CCaret.h"
+#include "script/CFinishHandlers.h"
 #include "script/CScriptBlock.h"
 #include "script/CSelvaneParser.h"
 #include "script/CSelvaneVariables.h"
@@ -116,6 +117,7 @@ public:
     void onExpose() override;
     void present() override;
     CInputBase* getInput() override { return &m_input; }
+    void onTouch(const PlatformEvent& event) override;
 
     // --- the runner ---
     // (Re)initialises the runner and loads the boot scenario; true when it
@@ -168,6 +170,14 @@ public:
     // (with leaveMode).
     void queueForModeChange(CScriptBlock block) { m_modeChangeBlocks.push_back(std::move(block)); }
     CScriptBlock& screenDirectionHandler() { return m_screenDirectionHandler; }
+    const std::map<int, KeyHandler>& keyHandlers() const { return m_keyHandlers; }
+    // The finish handlers of video layers and sound effects by id; the video
+    // and sound subsystems report an end with videoFinished / soundFinished,
+    // which queues the handler like a layer event.
+    CFinishHandlers& videoFinishHandlers() { return m_videoFinishHandlers; }
+    CFinishHandlers& soundFinishHandlers() { return m_soundFinishHandlers; }
+    void videoFinished(std::string_view id);
+    void soundFinished(std::string_view id);
     LuaHandlers& luaHandlers() { return m_luaHandlers; }
 
     // --- debug output ---
@@ -298,6 +308,8 @@ private:
     std::deque<CScriptBlock> m_pendingEvents;
     std::vector<CScriptBlock> m_modeChangeBlocks;
     std::map<int, KeyHandler> m_keyHandlers;
+    CFinishHandlers m_videoFinishHandlers;
+    CFinishHandlers m_soundFinishHandlers;
     CScriptBlock m_screenDirectionHandler;
     int m_screenDirection = 0;
     LuaHandlers m_luaHandlers;

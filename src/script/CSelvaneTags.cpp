@@ -12,6 +12,7 @@
 #include "input/CMouseCursor.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
+#include "script/EventHandlerTags.h"
 #include "script/Explode.h"
 #include "script/NativeCall.h"
 #include "script/TagTable.h"
@@ -228,6 +229,8 @@ void CSelvane::registerTags() {
     built["avoid"] = [this](const CScriptBlock& block, bool) {
         m_avoid.applyTag(block.find("file"), block.find("windowbutton"), m_avoidActions);
     };
+
+    addEventHandlerTags(*this, built);
 
     const Handler unbuilt = [this](const CScriptBlock& block, bool) { scriptError(1, block, kUnbuilt); };
     const Handler ignored = [](const CScriptBlock&, bool) {};

@@ -152,6 +152,12 @@ public:
     virtual ~IRunnerTouch() = default;
     virtual void update(std::uint32_t /*now*/) {}
     virtual void setUseTouchHold(bool /*on*/) {}
+    // A touch screen is attached (s.windowstouch).
+    virtual bool isAvailable() { return false; }
+    // A finger from the window: kind 0 down, 1 move, 2 up (client pixels),
+    // 3 lifts every finger (the window lost the focus).
+    virtual void touchEvent(int /*kind*/, std::int64_t /*device*/, std::int64_t /*finger*/, int /*x*/, int /*y*/,
+                            std::uint32_t /*now*/) {}
 };
 
 // The full-window video the runner waits for.

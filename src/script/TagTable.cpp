@@ -31,18 +31,11 @@ namespace {
 // Registered, but their owners are not built yet: they report
 // "未実装のタグです。". A name leaves this list when its handler lands.
 constexpr std::string_view kUnbuiltTags[] = {
-    "calllua", "dialog", "caption", "openbrowser", "autosave", "save", "load", "unison", "slider",
-    "uidel", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
+    "calllua", "dialog", "caption", "openbrowser", "autosave", "save", "load", "unison",
+    "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
     "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
     "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
-    "alreadyread", "hide", "backlog", "lyevent", "anime", "animedel", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
-    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
-    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout",
-    "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish", "delonclick", "delonrollover",
-    "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
-    "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
-    "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "video",
+    "alreadyread", "hide", "backlog", "trans", "video",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -51,6 +44,9 @@ constexpr std::string_view kUnbuiltTags[] = {
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
     "/tweenset", "flip", "takess", "savess",
+    "lyevent", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
+    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
+    "anime", "animedel", "slider", "uidel",
 };
 
 // Served by the other subsystems the window builds (sound, the network's

@@ -32,16 +32,14 @@ bool loadPng(const std::string& path, CSurface& surface) {
            CPng().load(surface, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
-    test::TempDir dir;
+// Runs the demo the way the program does and puts the process-wide state
+// back afterwards.
+void runDemo(RuntimeOptions& options, const test::TempDir& dir) {
     const std::string savedBase = defaultBaseDirectory();
-    RuntimeOptions options;
     options.gamePath = demoFolder();
     options.saveDirectory = dir.str() + "/save";
     options.headless = true;
     options.fixedStep = true;
-    options.frames = 300;
-    options.screenshotPath = dir.str() + "/frame.png";
     {
         SingleInstanceLock lock;
         ASSERT_TRUE(startUp(options, "/nonexistent/selvane", lock).proceed);
@@ -52,6 +50,14 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
     setDefaultBaseDirectory(savedBase);
     setMainPackPath("");
     CPackFile::clearCaches();
+}
+
+TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
+    test::TempDir dir;
+    RuntimeOptions options;
+    options.frames = 300;
+    options.screenshotPath = dir.str() + "/frame.png";
+    runDemo(options, dir);
 
     const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
     if (std::getenv("SELVANE_UPDATE_GOLDEN")) {
@@ -68,6 +74,49 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
         for (int x = 0; x < frame.getWidth(); ++x)
             if (frame.getPixel(x, y) != expected.getPixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
+}
+
+// The title screen after the picture show, played through scripted input:
+// the pointer lights a button, a click and the Return key start, the slider
+// sets the music volume, and a tap on Quit ends the game before the frame
+// limit. The buttons are 160×200 at (400, 240) and (720, 240); the slider's
+// 400×32 track is at (440, 560) with a 32×32 knob.
+TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
+    test::TempDir dir;
+    const std::string input = dir.str() + "/input.txt";
+    std::ofstream(input) << "# frames after the picture show (the title is up by frame 700)\n"
+                            "700 move 100 100\n"
+                            "710 move 480 340\n"       // onto Start: it lights
+                            "712 move 490 350\n"       // staying on it: no second rollover
+                            "720 click 480 340\n"
+                            "730 press RETURN\n"
+                            "740 move 100 100\n"       // off again
+                            "750 move 456 576\n"       // on the track near its left end
+                            "751 down 01\n"
+                            "752 move 640 576\n"       // the knob 184.5 px into its 368 px track
+                            "754 up 01\n"
+                            "760 touch-down 3 800 340\n"  // a tap on Quit
+                            "762 touch-up 3\n";
+    RuntimeOptions options;
+    options.frames = 2000;
+    options.inputFile = input;
+    options.dumpVarsPath = dir.str() + "/vars.json";
+    runDemo(options, dir);
+    const std::string vars = test::readFile(options.dumpVarsPath);
+    auto value = [&](const std::string& name) {
+        const auto at = vars.find("\"" + name + "\"");
+        if (at == std::string::npos) return std::string("(none)");
+        const auto colon = vars.find(':', at);
+        const auto end = vars.find_first_of(",}\n", colon);
+        std::string text = vars.substr(colon + 1, end - colon - 1);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '"'; });
+        return text;
+    };
+    EXPECT_EQ(value("title.ready"), "1");
+    EXPECT_EQ(value("title.lit"), "1");
+    EXPECT_EQ(value("title.started"), "2");
+    EXPECT_EQ(value("s.bgmvol"), "501");
+    EXPECT_EQ(value("title.quit"), "1");
 }
 
 }  // namespace

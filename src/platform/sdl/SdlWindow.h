@@ -41,6 +41,7 @@ public:
     bool isMinimized() const override;
 
     int screenDirection() const override;
+    int directTouchDevices() const override;
     void setCursorVisible(bool visible) override;
     void warpMouse(int clientX, int clientY) override;
 
