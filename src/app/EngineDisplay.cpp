@@ -44,6 +44,31 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
         engine.caret().wait = wait;
         engine.setMode(CSelvane::kTimedWait);
     };
+    // The mode the runner left for a transition, restored when it ends.
+    auto savedMode = std::make_shared<int>(CSelvane::kRunning);
+    hooks.beginTransitionWait = [&engine, savedMode](bool clickable) {
+        if (engine.mode() == CSelvane::kLoading) return;
+        *savedMode = engine.mode();
+        engine.caret().clearWait();
+        engine.setMode(clickable ? CSelvane::kTransition : CSelvane::kTimedWait);
+    };
+    hooks.endTransitionWait = [&engine, savedMode] {
+        // Only the transition's own wait ends here: a mode-4 wait with a
+        // condition belongs to another tag.
+        const bool transitionWait = engine.mode() == CSelvane::kTransition ||
+                                    (engine.mode() == CSelvane::kTimedWait && !engine.caret().wait.any());
+        if (transitionWait) engine.setMode(*savedMode);
+    };
+    hooks.waitNextFrame = [&engine] {
+        if (engine.mode() == CSelvane::kLoading) return;
+        CCaret::Wait wait;
+        wait.time = true;
+        wait.deadline = engine.now();
+        engine.caret().wait = wait;
+        engine.setMode(CSelvane::kTimedWait);
+    };
+    hooks.isSkipping = [&engine] { return engine.isSkipping(); };
+    hooks.isDebugSkipping = [&engine] { return engine.isDebugSkipping(); };
     hooks.callLayerEvent = [&engine](const std::string& file, const std::string& label, const std::string& handler) {
         CScriptBlock::Attributes attributes;
         if (!file.empty()) attributes["file"] = file;

@@ -138,6 +138,10 @@ void CDisplayManager::layout() {
 }
 
 void CDisplayManager::flip() {
+    // Any flip ends a running transition at once: the new picture is shown
+    // unmasked.
+    dropRuleMask();
+    m_transition = TransitionNone;
     m_root->flip();
     m_backPageChanged = true;
     if (m_powerSaving == 1) m_powerSaving = 2;
@@ -232,22 +236,24 @@ void CDisplayManager::recreateDevice() {
 }
 
 void CDisplayManager::beginTransition(TransitionState state, std::shared_ptr<ISurface> rule, int vague, int step) {
+    if (state != TransitionRule) dropRuleMask();
     m_transition = state;
     if (rule) m_ruleSurface = std::move(rule);
     m_transitionVague = vague;
     m_transitionStep = step;
     m_backPageChanged = true;
     m_transitionLayer->setAlpha(state == TransitionCrossFade ? 0.0f : 1.0f);
-    if (state != TransitionRule) m_transitionLayer->setMask(nullptr);
+}
+
+void CDisplayManager::dropRuleMask() {
+    if (m_transition != TransitionRule) return;
+    m_transitionLayer->setMask(nullptr);
+    m_transitionLayer->setMaskTransition(-1, 0);  // no rule computation
 }
 
 void CDisplayManager::setTransitionAlpha(float alpha) { m_transitionLayer->setAlpha(alpha); }
 
-void CDisplayManager::endTransition() {
-    m_transition = TransitionNone;
-    m_transitionLayer->setMask(nullptr);
-    flip();
-}
+void CDisplayManager::endTransition() { flip(); }
 
 void CDisplayManager::setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element) {
     if (element) m_uiElements[id] = std::move(element);

@@ -27,6 +27,11 @@ public:
         std::function<void()> waitForTween;                 // enter the runner's tween wait
         std::function<void(const std::string&, const std::string&, const std::string&)> callLayerEvent;
         std::function<void(float&, float&)> mousePosition;  // game pixels
+        std::function<void(bool)> beginTransitionWait;      // mode 2 when clickable, else 4
+        std::function<void()> endTransitionWait;            // back to the mode before
+        std::function<void()> waitNextFrame;                // mode 4 until the next frame
+        std::function<bool()> isSkipping;
+        std::function<bool()> isDebugSkipping;
         TextEncoding encoding = TextEncoding::ShiftJis;
     };
 
@@ -51,6 +56,7 @@ public:
     void reset() override;
     void update(std::uint32_t now) override;
     bool tweensComplete() override { return m_syncWaits == 0; }
+    void finishTransition() override;
     void present() override;
     void resize(int width, int height) override;
     void redraw() override;
@@ -67,6 +73,11 @@ public:
     void resumeFromTween() override;
     void callLayerEvent(const std::string& file, const std::string& label, const std::string& handler) override;
     void mousePosition(float& x, float& y) override;
+    void beginTransitionWait(bool clickable) override;
+    void endTransitionWait() override;
+    void waitNextFrame() override;
+    bool isSkipping() const override { return m_hooks.isSkipping && m_hooks.isSkipping(); }
+    bool isDebugSkipping() const override { return m_hooks.isDebugSkipping && m_hooks.isDebugSkipping(); }
     // Message layers join when they are built.
     std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view) override { return nullptr; }
     bool applyMessageLayerProperties(std::string_view, const LayerAttributes&) override { return false; }

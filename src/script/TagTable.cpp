@@ -42,7 +42,7 @@ constexpr std::string_view kUnbuiltTags[] = {
     "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
+    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
     "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
 };
 
@@ -51,7 +51,7 @@ constexpr std::string_view kUnbuiltTags[] = {
 // logic-only tests, reports them like unbuilt tags).
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
-    "/tweenset", "flip", "takess", "savess",
+    "/tweenset", "flip", "takess", "savess", "trans",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};

@@ -14,26 +14,12 @@
 #include "render/CSurfaceManager.h"
 #include "render/IImageFileSource.h"
 #include "support/TempDir.h"
+#include "TestImageFiles.h"
 
 namespace selvane {
 namespace {
 
-class ImageFiles : public IImageFileSource {
-public:
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    bool readFile(const std::string& name, std::size_t, std::vector<std::uint8_t>& bytes) override {
-        const auto it = files.find(name);
-        if (it == files.end()) return true;
-        bytes = it->second;
-        return false;
-    }
-    void addPng(const std::string& name, int width, int height, int format, std::uint32_t fill) {
-        CSurface surface;
-        surface.create(width, height, format, 0);
-        surface.fill(fill);
-        CPng::save(surface, files[name], 6);
-    }
-};
+using test::ImageFiles;
 
 class RecordingHost : public ILayerTagHost {
 public:
