@@ -20,11 +20,13 @@ struct CurrentTag {
 
 }  // namespace
 
-EngineDisplay makeEngineDisplay(CMainWindow& window) {
+EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer) {
     EngineDisplay display;
+    DisplaySettings settings = DisplaySettings::fromConfiguration();
+    settings.renderer = renderer;
     display.manager = std::make_shared<CDisplayManager>(&window, &window.platform(),
-                                                        std::make_shared<CSelvanePackFileFactory>(),
-                                                        DisplaySettings::fromConfiguration());
+                                                        std::make_shared<CSelvanePackFileFactory>(), settings);
+    if (renderer == RendererRequest::Gpu && display.manager->isSoftware()) return {};
     // The hooks are filled by connectEngineDisplay once the engine exists.
     display.layers = std::make_shared<CLayerDisplay>(display.manager, CLayerDisplay::Hooks{}, CTweenRegistry::instance());
     return display;

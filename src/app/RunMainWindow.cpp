@@ -129,6 +129,8 @@ int runMainWindow(const RuntimeOptions& options) {
 
     PlatformWindowOptions platformOptions;
     platformOptions.headless = options.headless;
+    platformOptions.openGl = !options.headless && options.renderer != RendererRequest::Software &&
+                             !DisplaySettings::fromConfiguration().softwareForced;
     CMainWindow window(createPlatformWindow(platformOptions), fps);
     window.setFrameLimit(options.frames);
     if (!script.empty()) window.setScriptedInput(&script);
@@ -139,7 +141,10 @@ int runMainWindow(const RuntimeOptions& options) {
     CSelvane* runner = nullptr;
     EngineDisplay display;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
-        display = makeEngineDisplay(owner);
+        const RendererRequest renderer =
+            options.headless && options.renderer == RendererRequest::Automatic ? RendererRequest::Software : options.renderer;
+        display = makeEngineDisplay(owner, renderer);
+        if (!display.manager) return nullptr;
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "render/RendererChoice.h"
+
 namespace selvane {
 
 // The run-time's own options. They start with "--", are taken before the
@@ -24,6 +26,9 @@ struct RuntimeOptions {
     std::string logPath;             // --log=PATH: debug output ("-" is stderr)
     std::optional<int> logLevel;     // --log-level=N: debug output at level N
     std::string screenshotPath;      // --screenshot=FILE: the last frame as PNG at exit
+    // --renderer=gpu|software|auto. Headless runs use the software renderer
+    // unless the GPU one is asked for.
+    RendererRequest renderer = RendererRequest::Automatic;
     std::string dumpVarsPath;        // --dump-vars=FILE: every variable as JSON at exit ("-": stdout)
 
     // The remaining arguments, in order, for the game's own parser.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/CMatrix2D.h"
+#include "render/RendererChoice.h"
 
 namespace selvane {
 
@@ -30,6 +31,7 @@ struct DisplaySettings {
     int powerSaving = 0;
     std::int64_t surfaceCacheSize = 0;  // bytes
     bool softwareForced = false;
+    RendererRequest renderer = RendererRequest::Automatic;
 
     // "ini.Width", "ini.Height", "ini.SideCut", "ini.SidePicture",
     // "ini.PowerSaving", the surface cache budget and the software switch.

@@ -109,6 +109,9 @@ private:
 struct PlatformWindowOptions {
     bool headless = false;
     PlatformSize headlessDesktop{1920, 1080};
+    // The desktop window is opened for OpenGL (the GPU renderer may be
+    // used); a software-only start leaves it off and never loads GL.
+    bool openGl = false;
 };
 
 std::unique_ptr<IPlatformWindow> createPlatformWindow(const PlatformWindowOptions& options);

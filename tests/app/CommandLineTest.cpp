@@ -31,11 +31,13 @@ TEST(GameCommandLine, SplitsSwitchesValuesAndPositionalArguments) {
 TEST(RuntimeOptions, TakesOurOptionsAndLeavesTheGameItsArguments) {
     RuntimeOptions options;
     std::string error;
-    ASSERT_FALSE(parseRuntimeOptions({"--game=/g", "-s", "--headless", "two words", "--frames=600", "/fsr"},
+    ASSERT_FALSE(parseRuntimeOptions({"--game=/g", "-s", "--headless", "two words", "--frames=600", "/fsr",
+                                      "--renderer=gpu"},
                                      options, error))
         << error;
     EXPECT_EQ(options.gamePath, "/g");
     EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.renderer, RendererRequest::Gpu);
     EXPECT_EQ(options.frames, 600);
     EXPECT_EQ(options.gameArguments, (std::vector<std::string>{"-s", "two words", "/fsr"}));
     // A blank inside an argument survives the trip through the game's parser.
@@ -45,7 +47,7 @@ TEST(RuntimeOptions, TakesOurOptionsAndLeavesTheGameItsArguments) {
 
 TEST(RuntimeOptions, RefusesUnknownAndMalformedOptions) {
     for (const char* bad : {"--gmae=x", "--game", "--game=", "--frames=abc", "--frames=-1", "--headless=1",
-                            "--log-level="}) {
+                            "--log-level=", "--renderer", "--renderer=opengl"}) {
         RuntimeOptions options;
         std::string error;
         EXPECT_TRUE(parseRuntimeOptions({bad}, options, error)) << bad;

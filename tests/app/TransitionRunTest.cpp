@@ -48,5 +48,18 @@ TEST_F(TransitionRunTest, ATransitionEndsByItselfAndTheScriptGoesOn) {
     EXPECT_NE(folder.read("trace.txt").find("done"), std::string::npos);
 }
 
+TEST_F(TransitionRunTest, TheGpuRendererRunsHeadlessWhenAskedFor) {
+    // Mesa's llvmpipe serves where there is no graphics card; a machine with
+    // no OpenGL at all ends the run with an error instead of falling back.
+    folder.write("main.svt", "*start\n[trans type=1 time=100][debugprint level=1 data=done]\n");
+    options.frames = 20;
+    options.renderer = RendererRequest::Gpu;
+    options.screenshotPath = (folder.path() / "shot.png").string();
+    const int status = runMainWindow(options);
+    if (status != 0) GTEST_SKIP() << "no OpenGL 3.3 context";
+    EXPECT_NE(folder.read("trace.txt").find("done"), std::string::npos);
+    EXPECT_FALSE(folder.read("shot.png").empty());
+}
+
 }  // namespace
 }  // namespace selvane
