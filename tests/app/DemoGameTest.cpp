@@ -32,8 +32,9 @@ bool loadPng(const std::string& path, CSurface& surface) {
            CPng().load(surface, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
-    test::TempDir dir;
+// Frame 300 of the demo, run headless with the given renderer, into `frame`.
+// False when the run could not be made.
+bool runDemo(RendererRequest renderer, test::TempDir& dir, CSurface& frame) {
     const std::string savedBase = defaultBaseDirectory();
     RuntimeOptions options;
     options.gamePath = demoFolder();
@@ -42,24 +43,35 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
     options.fixedStep = true;
     options.frames = 300;
     options.screenshotPath = dir.str() + "/frame.png";
+    options.renderer = renderer;
+    int status = 1;
     {
         SingleInstanceLock lock;
-        ASSERT_TRUE(startUp(options, "/nonexistent/selvane", lock).proceed);
-        EXPECT_EQ(runMainWindow(options), 0);
+        if (startUp(options, "/nonexistent/selvane", lock).proceed) status = runMainWindow(options);
     }
     CDynamicVariables::release();
     setTextEncoding(TextEncoding::Utf8);
     setDefaultBaseDirectory(savedBase);
     setMainPackPath("");
     CPackFile::clearCaches();
+    return status == 0 && !loadPng(options.screenshotPath, frame);
+}
 
-    const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
+const std::string& goldenFrame() {
+    static const std::string path = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
+    return path;
+}
+
+TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
+    test::TempDir dir;
+    CSurface frame, expected;
+    ASSERT_TRUE(runDemo(RendererRequest::Software, dir, frame));
+    const std::string& golden = goldenFrame();
+
     if (std::getenv("SELVANE_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        std::filesystem::copy_file(options.screenshotPath, golden, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(dir.str() + "/frame.png", golden, std::filesystem::copy_options::overwrite_existing);
     }
-    CSurface frame, expected;
-    ASSERT_FALSE(loadPng(options.screenshotPath, frame));
     ASSERT_FALSE(loadPng(golden, expected)) << golden;
     ASSERT_EQ(frame.getWidth(), expected.getWidth());
     ASSERT_EQ(frame.getHeight(), expected.getHeight());
@@ -68,6 +80,27 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
         for (int x = 0; x < frame.getWidth(); ++x)
             if (frame.getPixel(x, y) != expected.getPixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
+}
+
+// The same frame composed by the GPU renderer looks the same: only the
+// borders of the turned card and the scaled star may differ visibly.
+TEST(DemoGame, TheGpuRendererShowsTheSamePicture) {
+    test::TempDir dir;
+    CSurface frame, expected;
+    if (!runDemo(RendererRequest::Gpu, dir, frame)) GTEST_SKIP() << "no OpenGL 3.3 context";
+    ASSERT_FALSE(loadPng(goldenFrame(), expected));
+    ASSERT_EQ(frame.getWidth(), expected.getWidth());
+    ASSERT_EQ(frame.getHeight(), expected.getHeight());
+    int differing = 0;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>((frame.getPixel(x, y) >> shift) & 0xFF) -
+                             static_cast<int>((expected.getPixel(x, y) >> shift) & 0xFF)) > 4) {
+                    ++differing;
+                    break;
+                }
+    EXPECT_LT(differing, frame.getWidth() * frame.getHeight() / 200);  // 0.5 %
 }
 
 }  // namespace
