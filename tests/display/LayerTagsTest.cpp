@@ -409,7 +409,7 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
     CLayerDisplay display(manager, hooks, registry);
     std::map<std::string, CLayerDisplay::TagHandler, std::less<>> table;
     display.registerTags([&](std::string_view name, CLayerDisplay::TagHandler h) { table[std::string(name)] = h; });
-    EXPECT_EQ(table.size(), 14u);
+    EXPECT_EQ(table.size(), 15u);  // the layer and tween tags, flip, takess, savess, trans
     table.at("lyc")({{"id", "replayed"}, {"width", "1"}, {"height", "1"}, {"color", "000000"}}, true);
     EXPECT_TRUE(manager->getRoot()->findLayer("replayed"));
     EXPECT_TRUE(display.history().paths().empty());
