@@ -4,7 +4,7 @@ namespace selvane::gpu {
 
 // The one program every image layer is drawn with. The layer's variant
 // (mask, negative, greyscale, colour multiply, blend formula) is chosen by
-// uniforms: compiling a program costs tens of milliseconds on a CPU
+// uniforms: compiling and linking a program costs milliseconds on a CPU
 // rasteriser, so a program per variant would add seconds to every start.
 extern const char* const kLayerVertexShader;
 extern const char* const kLayerFragmentShader;

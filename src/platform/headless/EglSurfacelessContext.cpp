@@ -64,7 +64,12 @@ public:
         return false;
     }
 
-    bool makeCurrent() override { return !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
+    // The renderer asks before every GL call sequence; binding the context
+    // that is already current would still flush it in Mesa.
+    bool makeCurrent() override {
+        if (eglGetCurrentContext() == m_context) return false;
+        return !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+    }
     void swapBuffers() override {}
     void getDrawableSize(int& width, int& height) override { width = height = 0; }
 
