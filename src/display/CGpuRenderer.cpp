@@ -15,9 +15,10 @@
 
 namespace selvane {
 
-struct CGpuRenderer::Uniforms {
+struct CGpuRenderer::Program {
+    GLuint id = 0;
     GLint worldX, worldY, source, textureSize, targetSize;
-    GLint maskMode, vague, step, alpha, negative, grayscale, multiply, colorMultiply, blend, backOrigin;
+    GLint vague, step, alpha, negative, grayscale, multiply, colorMultiply, blend, backOrigin;
 };
 
 namespace {
@@ -65,7 +66,7 @@ GLenum pixelFormat(int format) { return format == SurfaceFormatPlane ? GL_RED : 
 }  // namespace
 
 CGpuRenderer::CGpuRenderer(std::unique_ptr<IGlContext> context, IPlatformWindow* platform)
-    : m_context(std::move(context)), m_platform(platform), m_uniforms(std::make_unique<Uniforms>()) {}
+    : m_context(std::move(context)), m_platform(platform) {}
 
 CGpuRenderer::~CGpuRenderer() {
     if (m_context && !m_context->makeCurrent()) release();
@@ -90,7 +91,7 @@ bool CGpuRenderer::initialize(CMainWindow*) {
 bool CGpuRenderer::initializeWithSize(int width, int height) {
     m_target.reset();
     if (width < 1 || height < 1 || makeCurrent()) return true;
-    if (!m_program && setUp()) return true;
+    if (!m_vertexArray && setUp()) return true;
     if (m_screenTexture) {
         glDeleteFramebuffers(1, &m_screenFramebuffer);
         glDeleteTextures(1, &m_screenTexture);
@@ -111,19 +112,11 @@ bool CGpuRenderer::setUp() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     m_deviceName = name ? name : "";
     m_hardware = m_context && m_context->isHardware();
+    // The plain program is made now, so that a driver that cannot build it
+    // fails the initialisation instead of every draw.
     const auto start = std::chrono::steady_clock::now();
-    m_program = link(gpu::kLayerVertexShader, gpu::kLayerFragmentShader);
+    if (!program(0, false)) return true;
     m_programMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!m_program) return true;
-    Uniforms& u = *m_uniforms;
-    const auto at = [this](const char* uniform) { return glGetUniformLocation(m_program, uniform); };
-    u = {at("worldX"), at("worldY"), at("source"), at("textureSize"), at("targetSize"), at("maskMode"),
-         at("vague"), at("step"), at("alpha"), at("negative"), at("grayscale"), at("multiply"),
-         at("colorMultiply"), at("blend"), at("backOrigin")};
-    glUseProgram(m_program);
-    glUniform1i(at("fore"), 0);
-    glUniform1i(at("mask"), 1);
-    glUniform1i(at("back"), 2);
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -133,14 +126,38 @@ bool CGpuRenderer::setUp() {
     return glGetError() != GL_NO_ERROR;
 }
 
+const CGpuRenderer::Program* CGpuRenderer::program(int maskMode, bool alphaTarget) {
+    const int key = maskMode * 2 + (alphaTarget ? 1 : 0);
+    auto& slot = m_programs[key];
+    if (slot) return slot->id ? slot.get() : nullptr;
+    slot = std::make_unique<Program>();
+    const std::string fragment = "#version 330 core\n#define MASK_MODE " + std::to_string(maskMode) +
+                                 "\n#define ALPHA_TARGET " + (alphaTarget ? "1" : "0") + "\n" + gpu::kLayerFragmentShader;
+    Program& p = *slot;
+    p.id = link(gpu::kLayerVertexShader, fragment.c_str());
+    if (!p.id) return nullptr;
+    const auto at = [&p](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
+    p.worldX = at("worldX"), p.worldY = at("worldY"), p.source = at("source"), p.textureSize = at("textureSize");
+    p.targetSize = at("targetSize"), p.vague = at("vague"), p.step = at("step"), p.alpha = at("alpha");
+    p.negative = at("negative"), p.grayscale = at("grayscale"), p.multiply = at("multiply");
+    p.colorMultiply = at("colorMultiply"), p.blend = at("blend"), p.backOrigin = at("backOrigin");
+    glUseProgram(p.id);
+    glUniform1i(at("fore"), 0);
+    glUniform1i(at("mask"), 1);
+    glUniform1i(at("back"), 2);
+    return &p;
+}
+
 void CGpuRenderer::release() {
     deleteRetired();
-    if (m_program) glDeleteProgram(m_program);
+    for (const auto& [key, p] : m_programs)
+        if (p->id) glDeleteProgram(p->id);
+    m_programs.clear();
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
     if (m_screenFramebuffer) glDeleteFramebuffers(1, &m_screenFramebuffer);
     for (GLuint texture : {m_screenTexture, m_backTexture})
         if (texture) glDeleteTextures(1, &texture);
-    m_program = m_vertexArray = m_screenFramebuffer = m_screenTexture = m_backTexture = 0;
+    m_vertexArray = m_screenFramebuffer = m_screenTexture = m_backTexture = 0;
 }
 
 void CGpuRenderer::retire(unsigned texture, unsigned framebuffer) {
@@ -163,7 +180,6 @@ void CGpuRenderer::deleteRetired() {
 bool CGpuRenderer::beginFrame() {
     if (makeCurrent()) return false;
     deleteRetired();
-    glUseProgram(m_program);
     glBindVertexArray(m_vertexArray);
     return false;
 }
@@ -287,7 +303,7 @@ void CGpuRenderer::readPixels(unsigned framebuffer, int width, int height, int f
 // The pixels under the quad, copied into the back texture: formulas that
 // hardware blending cannot express read them there. Only the quad's bounds
 // are copied, never the whole target.
-bool CGpuRenderer::copyBack(const GpuQuad& quad, int width, int height) {
+bool CGpuRenderer::copyBack(const GpuQuad& quad, int width, int height, int originUniform) {
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool first = true;
     for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {quad.source.width(), 0.0f}, {0.0f, quad.source.height()},
@@ -312,15 +328,17 @@ bool CGpuRenderer::copyBack(const GpuQuad& quad, int width, int height) {
     }
     glBindTexture(GL_TEXTURE_2D, m_backTexture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, left, top, right - left, bottom - top);
-    glUniform2i(m_uniforms->backOrigin, left, top);
+    glUniform2i(originUniform, left, top);
     return true;
 }
 
 void CGpuRenderer::drawQuad(const GpuQuad& quad) {
-    if (!quad.texture || !m_program || makeCurrent()) return;
+    if (!quad.texture || makeCurrent()) return;
     int width = 0, height = 0;
     bool alphaTarget = false;
     if (!bindTarget(width, height, alphaTarget)) return;
+    const Program* chosen = program(!quad.mask ? 0 : quad.maskVague < 0 ? 1 : 2, alphaTarget);
+    if (!chosen) return;
     glViewport(0, 0, width, height);
     if (m_target && m_clearPending) {
         // The first layer in a fresh target blends over transparent black.
@@ -328,15 +346,14 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
         glClear(GL_COLOR_BUFFER_BIT);
         m_clearPending = false;
     }
-    const Uniforms& u = *m_uniforms;
-    glUseProgram(m_program);
+    const Program& u = *chosen;
+    glUseProgram(u.id);
     glBindVertexArray(m_vertexArray);
     glUniform3f(u.worldX, quad.world.a, quad.world.b, quad.world.c);
     glUniform3f(u.worldY, quad.world.d, quad.world.e, quad.world.f);
     glUniform4f(u.source, quad.source.left(), quad.source.top(), quad.source.width(), quad.source.height());
     glUniform2f(u.textureSize, static_cast<float>(quad.sourceWidth), static_cast<float>(quad.sourceHeight));
     glUniform2f(u.targetSize, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(u.maskMode, !quad.mask ? 0 : quad.maskVague < 0 ? 1 : 2);
     glUniform1f(u.vague, static_cast<float>(std::max(quad.maskVague, 0)));
     glUniform1f(u.step, static_cast<float>(quad.maskStep));
     glUniform1f(u.alpha, quad.alpha);
@@ -359,7 +376,7 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
         case LayerModeScreen: blend = gpu::BlendScreenAlpha; break;
         default: blend = gpu::BlendNormalAlpha; break;
         }
-        if (!copyBack(quad, width, height)) return;
+        if (!copyBack(quad, width, height, u.backOrigin)) return;
     } else {
         glEnable(GL_BLEND);
         switch (quad.mode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -61,7 +62,7 @@ public:
     // The GL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)", …).
     const std::string& getDeviceName() const { return m_deviceName; }
     bool isHardware() const { return m_hardware; }
-    // Milliseconds the layer program took to compile and link.
+    // Milliseconds the first layer program took to compile and link.
     double getProgramMilliseconds() const { return m_programMilliseconds; }
 
     // --- for CGpuSurface and CGpuLayer (engine thread) ---
@@ -82,7 +83,11 @@ private:
     void deleteRetired();
     // Binds the current target; false when there is none to draw into.
     bool bindTarget(int& width, int& height, bool& alphaTarget);
-    bool copyBack(const GpuQuad& quad, int width, int height);
+    bool copyBack(const GpuQuad& quad, int width, int height, int originUniform);
+    struct Program;
+    // The program for a mask kind (0 none, 1 mask, 2 rule) and target kind,
+    // linked on first use; null when it cannot be built.
+    const Program* program(int maskMode, bool alphaTarget);
 
     std::unique_ptr<IGlContext> m_context;
     IPlatformWindow* m_platform;
@@ -90,7 +95,7 @@ private:
     bool m_hardware = false;
     double m_programMilliseconds = 0;
     int m_width = 0, m_height = 0;
-    unsigned m_program = 0, m_vertexArray = 0;
+    unsigned m_vertexArray = 0;
     unsigned m_screenTexture = 0, m_screenFramebuffer = 0;
     unsigned m_backTexture = 0;
     int m_backWidth = 0, m_backHeight = 0;
@@ -98,8 +103,7 @@ private:
     bool m_clearPending = false;
     std::mutex m_retiredLock;
     std::vector<unsigned> m_retiredTextures, m_retiredFramebuffers;
-    struct Uniforms;
-    std::unique_ptr<Uniforms> m_uniforms;
+    std::map<int, std::unique_ptr<Program>> m_programs;
 };
 
 }  // namespace selvane

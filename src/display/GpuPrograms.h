@@ -2,10 +2,12 @@
 
 namespace selvane::gpu {
 
-// The one program every image layer is drawn with. The layer's variant
-// (mask, negative, greyscale, colour multiply, blend formula) is chosen by
-// uniforms: compiling and linking a program costs milliseconds on a CPU
-// rasteriser, so a program per variant would add seconds to every start.
+// The programs image layers are drawn with. The fragment shader is compiled
+// once per mask kind and target kind, on first use, with "#version 330 core"
+// and the MASK_MODE and ALPHA_TARGET definitions in front; negative,
+// greyscale, colour multiply and the blend formula stay uniforms: compiling
+// and linking a program costs milliseconds on a CPU rasteriser, so a program
+// per variant would add seconds to every start.
 extern const char* const kLayerVertexShader;
 extern const char* const kLayerFragmentShader;
 
