@@ -119,6 +119,17 @@ bool CGpuRenderer::setUp() {
     m_programMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
+    // A layer at whole pixels, neither turned nor scaled, samples texel
+    // centres exactly: nearest sampling gives the same pixels at a fraction
+    // of the cost on a CPU rasteriser.
+    glGenSamplers(2, m_samplers);
+    for (int i = 0; i < 2; ++i) {
+        const GLint filter = i == 0 ? GL_NEAREST : GL_LINEAR;
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_DEPTH_TEST);
@@ -154,6 +165,8 @@ void CGpuRenderer::release() {
         if (p->id) glDeleteProgram(p->id);
     m_programs.clear();
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
+    if (m_samplers[0]) glDeleteSamplers(2, m_samplers);
+    m_samplers[0] = m_samplers[1] = 0;
     if (m_screenFramebuffer) glDeleteFramebuffers(1, &m_screenFramebuffer);
     for (GLuint texture : {m_screenTexture, m_backTexture})
         if (texture) glDeleteTextures(1, &texture);
@@ -363,6 +376,11 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
     glUniform3f(u.colorMultiply, static_cast<float>((quad.colorMultiply >> 16) & 0xFF) / 255.0f,
                 static_cast<float>((quad.colorMultiply >> 8) & 0xFF) / 255.0f,
                 static_cast<float>(quad.colorMultiply & 0xFF) / 255.0f);
+    const bool wholePixels = quad.world.isLinearIdentity() && quad.world.c == std::floor(quad.world.c) &&
+                             quad.world.f == std::floor(quad.world.f) && quad.source.left() == std::floor(quad.source.left()) &&
+                             quad.source.top() == std::floor(quad.source.top());
+    glBindSampler(0, m_samplers[wholePixels ? 0 : 1]);
+    glBindSampler(1, m_samplers[wholePixels ? 0 : 1]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, quad.texture);
     glActiveTexture(GL_TEXTURE1);

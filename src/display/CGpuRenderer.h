@@ -96,6 +96,7 @@ private:
     double m_programMilliseconds = 0;
     int m_width = 0, m_height = 0;
     unsigned m_vertexArray = 0;
+    unsigned m_samplers[2] = {0, 0};  // nearest, linear
     unsigned m_screenTexture = 0, m_screenFramebuffer = 0;
     unsigned m_backTexture = 0;
     int m_backWidth = 0, m_backHeight = 0;
