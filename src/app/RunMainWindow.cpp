@@ -12,6 +12,7 @@
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "platform/IClock.h"
+#include "platform/IGlContext.h"
 #include "platform/TerminationSignal.h"
 #include "script/CSelvane.h"
 #include "script/DumpVariables.h"
@@ -129,8 +130,13 @@ int runMainWindow(const RuntimeOptions& options) {
 
     PlatformWindowOptions platformOptions;
     platformOptions.headless = options.headless;
-    platformOptions.openGl = !options.headless && options.renderer != RendererRequest::Software &&
-                             !DisplaySettings::fromConfiguration().softwareForced;
+    // The window is opened for OpenGL only when the GPU renderer will be
+    // tried: asked for, or a graphics card found by a probe that unloads what
+    // it loaded, so a software start keeps no GL driver.
+    platformOptions.openGl =
+        !options.headless && (options.renderer == RendererRequest::Gpu ||
+                              (options.renderer == RendererRequest::Automatic &&
+                               !DisplaySettings::fromConfiguration().softwareForced && probeHardwareGl()));
     CMainWindow window(createPlatformWindow(platformOptions), fps);
     window.setFrameLimit(options.frames);
     if (!script.empty()) window.setScriptedInput(&script);

@@ -31,6 +31,11 @@ bool isSoftwareGlRendererName(std::string_view renderer);
 // platform (headless runs, tests, benchmarks). Null on failure, with a reason.
 std::unique_ptr<IGlContext> createSurfacelessGlContext(std::string& error);
 
+// Whether a graphics card's OpenGL 3.3 context can be had, asked before the
+// desktop window is opened (a window opened for OpenGL loads the GL driver
+// for good). Everything the probe loads is released again.
+bool probeHardwareGl();
+
 // A context on the platform window (SDL back-end: a window opened for OpenGL).
 // Null on failure (headless windows have none), with a reason.
 std::unique_ptr<IGlContext> createWindowGlContext(IPlatformWindow& window, std::string& error);

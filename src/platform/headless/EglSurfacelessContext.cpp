@@ -14,12 +14,7 @@ public:
     // The display stays initialised: it is one handle per process that the
     // next context reuses, and terminating it makes Mesa unload its driver
     // with the shader compiler's last allocations still in it.
-    ~CEglSurfacelessContext() override {
-        if (m_display == EGL_NO_DISPLAY) return;
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
-        eglReleaseThread();
-    }
+    ~CEglSurfacelessContext() override { release(); }
 
     bool open(std::string& error) {
         if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless") ||
@@ -66,6 +61,14 @@ public:
 
     // The renderer asks before every GL call sequence; binding the context
     // that is already current would still flush it in Mesa.
+    // Closes the display too, which unloads the driver (the probe's case:
+    // it made no program).
+    void terminate() {
+        const EGLDisplay display = m_display;
+        release();
+        if (display != EGL_NO_DISPLAY) eglTerminate(display);
+    }
+
     bool makeCurrent() override {
         if (eglGetCurrentContext() == m_context) return false;
         return !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
@@ -74,11 +77,28 @@ public:
     void getDrawableSize(int& width, int& height) override { width = height = 0; }
 
 private:
+    void release() {
+        if (m_display == EGL_NO_DISPLAY) return;
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
+        eglReleaseThread();
+        m_display = EGL_NO_DISPLAY;
+        m_context = EGL_NO_CONTEXT;
+    }
+
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;
 };
 
 }  // namespace
+
+bool probeHardwareGl() {
+    CEglSurfacelessContext context;
+    std::string error;
+    const bool hardware = !context.open(error) && context.isHardware();
+    context.terminate();
+    return hardware;
+}
 
 std::unique_ptr<IGlContext> createSurfacelessGlContext(std::string& error) {
     auto context = std::make_unique<CEglSurfacelessContext>();
