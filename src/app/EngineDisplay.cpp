@@ -20,11 +20,13 @@ struct CurrentTag {
 
 }  // namespace
 
-EngineDisplay makeEngineDisplay(CMainWindow& window) {
+EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer) {
     EngineDisplay display;
+    DisplaySettings settings = DisplaySettings::fromConfiguration();
+    settings.renderer = renderer;
     display.manager = std::make_shared<CDisplayManager>(&window, &window.platform(),
-                                                        std::make_shared<CSelvanePackFileFactory>(),
-                                                        DisplaySettings::fromConfiguration());
+                                                        std::make_shared<CSelvanePackFileFactory>(), settings);
+    if (renderer == RendererRequest::Gpu && display.manager->isSoftware()) return {};
     // The hooks are filled by connectEngineDisplay once the engine exists.
     display.layers = std::make_shared<CLayerDisplay>(display.manager, CLayerDisplay::Hooks{}, CTweenRegistry::instance());
     return display;
@@ -44,6 +46,31 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
         engine.caret().wait = wait;
         engine.setMode(CSelvane::kTimedWait);
     };
+    // The mode the runner left for a transition, restored when it ends.
+    auto savedMode = std::make_shared<int>(CSelvane::kRunning);
+    hooks.beginTransitionWait = [&engine, savedMode](bool clickable) {
+        if (engine.mode() == CSelvane::kLoading) return;
+        *savedMode = engine.mode();
+        engine.caret().clearWait();
+        engine.setMode(clickable ? CSelvane::kTransition : CSelvane::kTimedWait);
+    };
+    hooks.endTransitionWait = [&engine, savedMode] {
+        // Only the transition's own wait ends here: a mode-4 wait with a
+        // condition belongs to another tag.
+        const bool transitionWait = engine.mode() == CSelvane::kTransition ||
+                                    (engine.mode() == CSelvane::kTimedWait && !engine.caret().wait.any());
+        if (transitionWait) engine.setMode(*savedMode);
+    };
+    hooks.waitNextFrame = [&engine] {
+        if (engine.mode() == CSelvane::kLoading) return;
+        CCaret::Wait wait;
+        wait.time = true;
+        wait.deadline = engine.now();
+        engine.caret().wait = wait;
+        engine.setMode(CSelvane::kTimedWait);
+    };
+    hooks.isSkipping = [&engine] { return engine.isSkipping(); };
+    hooks.isDebugSkipping = [&engine] { return engine.isDebugSkipping(); };
     hooks.callLayerEvent = [&engine](const std::string& file, const std::string& label, const std::string& handler) {
         CScriptBlock::Attributes attributes;
         if (!file.empty()) attributes["file"] = file;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "render/RendererChoice.h"
+
 namespace selvane {
 
 class CDisplayManager;
@@ -21,7 +23,9 @@ struct EngineDisplay {
 // configuration), hands it to the engine's subsystems through `layers`, and
 // connects the runner's services to it. Call `connectEngineDisplay` once the
 // engine exists: it registers the layer and tween tags in its tag table.
-EngineDisplay makeEngineDisplay(CMainWindow& window);
+// A request for the GPU renderer that cannot be met leaves both members null
+// (the reason is on stderr).
+EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer = RendererRequest::Automatic);
 void connectEngineDisplay(EngineDisplay& display, CSelvane& engine);
 
 }  // namespace selvane

@@ -15,6 +15,7 @@
 #include "net/CSelvaneDebugger.h"
 #include "net/CSelvaneHttp.h"
 #include "platform/IClock.h"
+#include "platform/IGlContext.h"
 #include "platform/TerminationSignal.h"
 #include "script/CSelvane.h"
 #include "script/DumpVariables.h"
@@ -135,6 +136,13 @@ int runMainWindow(const RuntimeOptions& options) {
     platformOptions.headless = options.headless;
     if (options.desktop) platformOptions.headlessDesktop = {options.desktop->first, options.desktop->second};
     platformOptions.headlessFrame = {options.desktopFrame.first, options.desktopFrame.second};
+    // The window is opened for OpenGL only when the GPU renderer will be
+    // tried: asked for, or a graphics card found by a probe that unloads what
+    // it loaded, so a software start keeps no GL driver.
+    platformOptions.openGl =
+        !options.headless && (options.renderer == RendererRequest::Gpu ||
+                              (options.renderer == RendererRequest::Automatic &&
+                               !DisplaySettings::fromConfiguration().softwareForced && probeHardwareGl()));
     CMainWindow window(createPlatformWindow(platformOptions), fps);
     window.setFrameLimit(options.frames);
     if (!script.empty()) window.setScriptedInput(&script);
@@ -146,7 +154,10 @@ int runMainWindow(const RuntimeOptions& options) {
     EngineDisplay display;
     EngineSound sound;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
-        display = makeEngineDisplay(owner);
+        const RendererRequest renderer =
+            options.headless && options.renderer == RendererRequest::Automatic ? RendererRequest::Software : options.renderer;
+        display = makeEngineDisplay(owner, renderer);
+        if (!display.manager) return nullptr;
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;

@@ -81,7 +81,12 @@ bool parseRuntimeOptions(const std::vector<std::string>& arguments, RuntimeOptio
         else if (name == "log") failed = needValue(options.logPath);
         else if (name == "screenshot") failed = needValue(options.screenshotPath);
         else if (name == "dump-vars") failed = needValue(options.dumpVarsPath);
-        else if (name == "frames") {
+        else if (name == "renderer") {
+            if (!hasValue || !parseRendererRequest(value, options.renderer)) {
+                error = "option --renderer needs gpu, software or auto (--renderer=gpu)";
+                failed = true;
+            }
+        } else if (name == "frames") {
             long long frames = 0;
             if (parseNumber(value, frames) || frames < 0) {
                 error = "option --frames needs a number of frames (--frames=N)";
@@ -162,6 +167,9 @@ std::string runtimeHelpText() {
         "  --save-dir=DIR     keep saves in DIR instead of the game's save folder\n"
         "  --pack-key=HEX     the 20-byte archive index key, as 40 hex digits\n"
         "  --headless         run without a window, sound device or GPU\n"
+        "  --renderer=KIND    gpu (OpenGL 3.3, also on a CPU rasteriser; fails without it),\n"
+        "                     software, or auto (the GPU only on a graphics card; headless:\n"
+        "                     software)\n"
         "  --fixed-step       a virtual clock: every frame is 1000/60 ms, nothing sleeps\n"
         "  --frames=N         end normally after N frame updates\n"
         "  --input=FILE       scripted input, one \"FRAME ACTION [ARGS]\" per line\n"

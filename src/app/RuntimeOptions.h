@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "render/RendererChoice.h"
+
 namespace selvane {
 
 // The run-time's own options. They start with "--", are taken before the
@@ -26,6 +28,9 @@ struct RuntimeOptions {
     std::string logPath;             // --log=PATH: debug output ("-" is stderr)
     std::optional<int> logLevel;     // --log-level=N: debug output at level N
     std::string screenshotPath;      // --screenshot=FILE: the last frame as PNG at exit
+    // --renderer=gpu|software|auto. Headless runs use the software renderer
+    // unless the GPU one is asked for.
+    RendererRequest renderer = RendererRequest::Automatic;
     std::string dumpVarsPath;        // --dump-vars=FILE: every variable as JSON at exit ("-": stdout)
     std::optional<std::pair<int, int>> desktop;  // --desktop=WxH[,FWxFH]: the headless desktop's size
     std::pair<int, int> desktopFrame{0, 0};      // ... and the frame its windows get

@@ -1,11 +1,13 @@
 #include "display/CDisplayManager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "config/CDynamicVariables.h"
 #include "display/CGdiRenderer.h"
+#include "display/CGpuRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
 #include "render/CImageLoaders.h"
@@ -15,6 +17,8 @@
 #include "render/CSurfaceManager.h"
 #include "render/ImageLimits.h"
 #include "render/RenderSettings.h"
+#include "platform/IGlContext.h"
+#include "platform/IPlatformWindow.h"
 #include "render/RendererChoice.h"
 
 namespace selvane {
@@ -33,12 +37,30 @@ DisplaySettings DisplaySettings::fromConfiguration() {
     return s;
 }
 
+namespace {
+
+// A GL context for the window (or, on a window without one, a surfaceless
+// context), kept only when it may be used: the automatic choice wants a
+// graphics card, and a CPU rasteriser's context is released again at once.
+std::shared_ptr<IGraphicsRenderer> makeGpuRenderer(IPlatformWindow* platform, RendererRequest request) {
+    if (!platform) return nullptr;
+    std::string error;
+    auto context = platform->nativeHandle() ? createWindowGlContext(*platform, error) : createSurfacelessGlContext(error);
+    if (!context) {
+        if (request == RendererRequest::Gpu) std::fprintf(stderr, "selvane: --renderer=gpu: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (request != RendererRequest::Gpu && !context->isHardware()) return nullptr;
+    return std::make_shared<CGpuRenderer>(std::move(context), platform);
+}
+
+}  // namespace
+
 CDisplayManager::CDisplayManager(CMainWindow* window, IPlatformWindow* platform, std::shared_ptr<CFileFactory> files,
                                  const DisplaySettings& settings)
     : m_window(window) {
-    // No GPU compositor is built into this run-time yet: the choice always
-    // lands on the software one, which is the reference for every pixel.
-    const RendererChoice choice = chooseRenderer(settings.softwareForced, window, nullptr,
+    const bool software = settings.softwareForced || settings.renderer == RendererRequest::Software;
+    const RendererChoice choice = chooseRenderer(software, window, [platform, &settings] { return makeGpuRenderer(platform, settings.renderer); },
                                                  [platform] { return std::make_shared<CGdiRenderer>(platform); });
     m_renderer = choice.renderer;
     m_software = choice.software;
@@ -141,6 +163,10 @@ void CDisplayManager::layout() {
 }
 
 void CDisplayManager::flip() {
+    // Any flip ends a running transition at once: the new picture is shown
+    // unmasked.
+    dropRuleMask();
+    m_transition = TransitionNone;
     m_root->flip();
     m_backPageChanged = true;
     if (m_powerSaving == 1) m_powerSaving = 2;
@@ -242,22 +268,24 @@ void CDisplayManager::recreateDevice() {
 }
 
 void CDisplayManager::beginTransition(TransitionState state, std::shared_ptr<ISurface> rule, int vague, int step) {
+    if (state != TransitionRule) dropRuleMask();
     m_transition = state;
     if (rule) m_ruleSurface = std::move(rule);
     m_transitionVague = vague;
     m_transitionStep = step;
     m_backPageChanged = true;
     m_transitionLayer->setAlpha(state == TransitionCrossFade ? 0.0f : 1.0f);
-    if (state != TransitionRule) m_transitionLayer->setMask(nullptr);
+}
+
+void CDisplayManager::dropRuleMask() {
+    if (m_transition != TransitionRule) return;
+    m_transitionLayer->setMask(nullptr);
+    m_transitionLayer->setMaskTransition(-1, 0);  // no rule computation
 }
 
 void CDisplayManager::setTransitionAlpha(float alpha) { m_transitionLayer->setAlpha(alpha); }
 
-void CDisplayManager::endTransition() {
-    m_transition = TransitionNone;
-    m_transitionLayer->setMask(nullptr);
-    flip();
-}
+void CDisplayManager::endTransition() { flip(); }
 
 void CDisplayManager::setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element) {
     if (element) m_uiElements[id] = std::move(element);

@@ -9,6 +9,7 @@
 #include "display/CMatrix2D.h"
 #include "display/FrameClock.h"
 #include "display/LayerEventPass.h"
+#include "render/RendererChoice.h"
 
 namespace selvane {
 
@@ -34,6 +35,7 @@ struct DisplaySettings {
     std::int64_t surfaceCacheSize = 0;  // bytes
     std::int64_t imagePixelLimit = 0;   // 0: the loaders' default
     bool softwareForced = false;
+    RendererRequest renderer = RendererRequest::Automatic;
 
     // "ini.Width", "ini.Height", "ini.SideCut", "ini.SidePicture",
     // "ini.PowerSaving", the surface cache budget and the software switch.
@@ -65,7 +67,7 @@ public:
     int getGameWidth() const { return m_gameWidth; }
     int getGameHeight() const { return m_gameHeight; }
 
-    // Makes the back pages the shown ones.
+    // Makes the back pages the shown ones, ending any transition.
     void flip();
     void layout();
     // The event pass: the tree and the manager's own elements get update and
@@ -100,7 +102,12 @@ public:
     void beginTransition(TransitionState state, std::shared_ptr<ISurface> rule, int vague, int step);
     void setTransitionStep(int step) { m_transitionStep = step; }
     void setTransitionAlpha(float alpha);
+    // The display flip: ends the transition and shows the back pages.
     void endTransition();
+    // The game-sized grey plane a rule transition reads (replaced by
+    // beginTransition's rule when one is given).
+    const std::shared_ptr<ISurface>& getRuleSurface() const { return m_ruleSurface; }
+    int getTransitionStep() const { return m_transitionStep; }
     TransitionState getTransitionState() const { return m_transition; }
     const std::shared_ptr<ILayer>& getTransitionLayer() const { return m_transitionLayer; }
 
@@ -116,6 +123,7 @@ public:
 
 private:
     void construct(const DisplaySettings& settings);
+    void dropRuleMask();
     bool managerElementsDirty() const;
     void drawManagerElements();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "display/LayerEventPass.h"
+#include "display/RuleMask.h"
+#include "render/IGraphicsRenderer.h"
 #include "render/ISurface.h"
 
 namespace selvane {
@@ -96,6 +98,21 @@ void CLayer::setRuleAlpha(std::shared_ptr<ISurface> plane) {
     m_ruleAlpha = std::move(plane);
     m_cached.reset();
     addDirtyFlags(DirtyAppearance);
+}
+
+bool CLayer::computeRuleAlpha() {
+    const int width = m_mask->getWidth(), height = m_mask->getHeight();
+    if (!m_ruleAlpha || m_ruleAlpha->getWidth() != width || m_ruleAlpha->getHeight() != height) {
+        const auto renderer = m_renderer.lock();
+        if (!renderer) return true;
+        auto plane = renderer->createSurface();
+        // One retry: a large plane may fail while the surface cache trims.
+        if (plane->create(width, height, SurfaceFormatPlane, 0) && plane->create(width, height, SurfaceFormatPlane, 0))
+            return true;
+        m_ruleAlpha = std::move(plane);
+        m_cached.reset();
+    }
+    return computeRuleMask(*m_mask, m_maskVague, m_maskStep, *m_ruleAlpha);
 }
 
 void CLayer::setColorKey(std::uint32_t key) {

@@ -62,6 +62,9 @@ protected:
     bool prepare(std::uint32_t dirty);
     void blit(float alpha);
     void dropCached() { m_cached.reset(); }
+    // The rule-alpha plane of a rule transition from the mask, the vague and
+    // the step, recomputed at every draw. True when it cannot be made.
+    bool computeRuleAlpha();
 
     std::weak_ptr<IGraphicsRenderer> m_renderer;
 

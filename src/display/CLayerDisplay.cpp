@@ -172,3 +172,21 @@ std::vector<std::pair<std::string, LayerInfo>> CLayerDisplay::allLayerInfo() {
 }
 
 }  // namespace selvane
+
+namespace selvane {
+
+void CLayerDisplay::finishTransition() { m_tags->finishTransition(); }
+
+void CLayerDisplay::beginTransitionWait(bool clickable) {
+    if (m_hooks.beginTransitionWait) m_hooks.beginTransitionWait(clickable);
+}
+
+void CLayerDisplay::endTransitionWait() {
+    if (m_hooks.endTransitionWait) m_hooks.endTransitionWait();
+}
+
+void CLayerDisplay::waitNextFrame() {
+    if (m_hooks.waitNextFrame) m_hooks.waitNextFrame();
+}
+
+}  // namespace selvane

@@ -38,6 +38,11 @@ public:
         // The script's integer variables (sliders read and write them).
         std::function<int(const std::string&)> getIntVariable;
         std::function<void(const std::string&, int)> setIntVariable;
+        std::function<void(bool)> beginTransitionWait;      // mode 2 when clickable, else 4
+        std::function<void()> endTransitionWait;            // back to the mode before
+        std::function<void()> waitNextFrame;                // mode 4 until the next frame
+        std::function<bool()> isSkipping;
+        std::function<bool()> isDebugSkipping;
         TextEncoding encoding = TextEncoding::ShiftJis;
     };
 
@@ -64,6 +69,7 @@ public:
     // Every running tween has ended, except endless ones, which would keep a
     // scenario wait for them waiting for ever.
     bool tweensComplete() override;
+    void finishTransition() override;
     void present() override;
     void resize(int width, int height) override;
     void redraw() override;
@@ -82,6 +88,11 @@ public:
     void resumeFromTween() override;
     void callLayerEvent(const std::string& file, const std::string& label, const std::string& handler) override;
     void mousePosition(float& x, float& y) override;
+    void beginTransitionWait(bool clickable) override;
+    void endTransitionWait() override;
+    void waitNextFrame() override;
+    bool isSkipping() const override { return m_hooks.isSkipping && m_hooks.isSkipping(); }
+    bool isDebugSkipping() const override { return m_hooks.isDebugSkipping && m_hooks.isDebugSkipping(); }
     // Message layers join when they are built.
     std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view) override { return nullptr; }
     bool applyMessageLayerProperties(std::string_view, const LayerAttributes&) override { return false; }

@@ -38,6 +38,7 @@ bool isPixelAligned(const CMatrix2D& m) {
 }  // namespace
 
 void CLayer::render(const CMatrix2D&, float alpha, std::uint32_t dirty) {
+    if (m_surface && m_mask && m_maskVague >= 0 && !computeRuleAlpha()) dirty |= DirtyAppearance;
     if (prepare(dirty)) blit(alpha);
 }
 

@@ -93,6 +93,7 @@ CLayerTags::CLayerTags(CDisplayManager& display, CTweenRegistry& tweens, CLayerH
 
 CLayerTags::~CLayerTags() {
     for (const auto& [id, info] : m_tweenInfo) m_tweens.stop(id);
+    if (m_transitionTween >= 0) m_tweens.stop(m_transitionTween);
 }
 
 const std::vector<std::pair<std::string_view, CLayerTags::Handler>>& CLayerTags::handlers() {
@@ -104,6 +105,7 @@ const std::vector<std::pair<std::string_view, CLayerTags::Handler>>& CLayerTags:
         {"takess", &CLayerTags::takess},     {"savess", &CLayerTags::savess},
         {"lytween", &CLayerTags::lytween},   {"lytweendel", &CLayerTags::lytweendel},
         {"tweenset", &CLayerTags::tweenset}, {"/tweenset", &CLayerTags::endTweenset},
+        {"trans", &CLayerTags::trans},
     };
     return kHandlers;
 }

@@ -116,6 +116,9 @@ struct PlatformWindowOptions {
     bool headless = false;
     PlatformSize headlessDesktop{1920, 1080};
     PlatformSize headlessFrame{0, 0};  // the decoration of a headless framed window
+    // The desktop window is opened for OpenGL (the GPU renderer may be
+    // used); a software-only start leaves it off and never loads GL.
+    bool openGl = false;
 };
 
 std::unique_ptr<IPlatformWindow> createPlatformWindow(const PlatformWindowOptions& options);

@@ -31,11 +31,13 @@ TEST(GameCommandLine, SplitsSwitchesValuesAndPositionalArguments) {
 TEST(RuntimeOptions, TakesOurOptionsAndLeavesTheGameItsArguments) {
     RuntimeOptions options;
     std::string error;
-    ASSERT_FALSE(parseRuntimeOptions({"--game=/g", "-s", "--headless", "two words", "--frames=600", "/fsr"},
+    ASSERT_FALSE(parseRuntimeOptions({"--game=/g", "-s", "--headless", "two words", "--frames=600", "/fsr",
+                                      "--renderer=gpu"},
                                      options, error))
         << error;
     EXPECT_EQ(options.gamePath, "/g");
     EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.renderer, RendererRequest::Gpu);
     EXPECT_EQ(options.frames, 600);
     EXPECT_EQ(options.gameArguments, (std::vector<std::string>{"-s", "two words", "/fsr"}));
     // A blank inside an argument survives the trip through the game's parser.
@@ -61,7 +63,7 @@ TEST(RuntimeOptions, RefusesUnknownAndMalformedOptions) {
     for (const char* bad : {"--gmae=x", "--game", "--game=", "--frames=abc", "--frames=-1", "--headless=1",
                             "--log-level=", "--desktop=1280", "--desktop=0x720", "--desktop=1280x0",
                             "--desktop=1280x720x2", "--desktop=1280x720,8", "--desktop=1280x720,-1x0", "--windows-version=10", "--windows-version=0.1",
-                            "--windows-version=6.x"}) {
+                            "--windows-version=6.x", "--renderer", "--renderer=opengl"}) {
         RuntimeOptions options;
         std::string error;
         EXPECT_TRUE(parseRuntimeOptions({bad}, options, error)) << bad;

@@ -33,39 +33,51 @@ bool loadPng(const std::string& path, CSurface& surface) {
 }
 
 // Runs the demo the way the program does and puts the process-wide state
-// back afterwards.
-void runDemo(RuntimeOptions& options, const test::TempDir& dir) {
+// back afterwards; false when it did not end normally.
+bool runDemo(RuntimeOptions& options, const test::TempDir& dir) {
     const std::string savedBase = defaultBaseDirectory();
     options.gamePath = demoFolder();
     options.saveDirectory = dir.str() + "/save";
     options.headless = true;
     options.fixedStep = true;
+    int status = 1;
     {
         SingleInstanceLock lock;
-        ASSERT_TRUE(startUp(options, "/nonexistent/selvane", lock).proceed);
-        EXPECT_EQ(runMainWindow(options), 0);
+        if (startUp(options, "/nonexistent/selvane", lock).proceed) status = runMainWindow(options);
     }
     CDynamicVariables::release();
     setTextEncoding(TextEncoding::Utf8);
     setDefaultBaseDirectory(savedBase);
     setMainPackPath("");
     CPackFile::clearCaches();
+    return status == 0;
+}
+
+// Frame 300 of the demo, run headless with the given renderer, into `frame`.
+// False when the run could not be made.
+bool runDemoFrame300(RendererRequest renderer, test::TempDir& dir, CSurface& frame) {
+    RuntimeOptions options;
+    options.frames = 300;
+    options.screenshotPath = dir.str() + "/frame.png";
+    options.renderer = renderer;
+    return runDemo(options, dir) && !loadPng(options.screenshotPath, frame);
+}
+
+const std::string& goldenFrame() {
+    static const std::string path = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
+    return path;
 }
 
 TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
     test::TempDir dir;
-    RuntimeOptions options;
-    options.frames = 300;
-    options.screenshotPath = dir.str() + "/frame.png";
-    runDemo(options, dir);
+    CSurface frame, expected;
+    ASSERT_TRUE(runDemoFrame300(RendererRequest::Software, dir, frame));
+    const std::string& golden = goldenFrame();
 
-    const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
     if (std::getenv("SELVANE_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        std::filesystem::copy_file(options.screenshotPath, golden, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(dir.str() + "/frame.png", golden, std::filesystem::copy_options::overwrite_existing);
     }
-    CSurface frame, expected;
-    ASSERT_FALSE(loadPng(options.screenshotPath, frame));
     ASSERT_FALSE(loadPng(golden, expected)) << golden;
     ASSERT_EQ(frame.getWidth(), expected.getWidth());
     ASSERT_EQ(frame.getHeight(), expected.getHeight());
@@ -101,7 +113,7 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
     options.frames = 2000;
     options.inputFile = input;
     options.dumpVarsPath = dir.str() + "/vars.json";
-    runDemo(options, dir);
+    EXPECT_TRUE(runDemo(options, dir));
     const std::string vars = test::readFile(options.dumpVarsPath);
     auto value = [&](const std::string& name) {
         const auto at = vars.find("\"" + name + "\"");
@@ -117,6 +129,27 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
     EXPECT_EQ(value("title.started"), "2");
     EXPECT_EQ(value("s.bgmvol"), "501");
     EXPECT_EQ(value("title.quit"), "1");
+}
+
+// The same frame composed by the GPU renderer looks the same: only the
+// borders of the turned card and the scaled star may differ visibly.
+TEST(DemoGame, TheGpuRendererShowsTheSamePicture) {
+    test::TempDir dir;
+    CSurface frame, expected;
+    if (!runDemoFrame300(RendererRequest::Gpu, dir, frame)) GTEST_SKIP() << "no OpenGL 3.3 context";
+    ASSERT_FALSE(loadPng(goldenFrame(), expected));
+    ASSERT_EQ(frame.getWidth(), expected.getWidth());
+    ASSERT_EQ(frame.getHeight(), expected.getHeight());
+    int differing = 0;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>((frame.getPixel(x, y) >> shift) & 0xFF) -
+                             static_cast<int>((expected.getPixel(x, y) >> shift) & 0xFF)) > 4) {
+                    ++differing;
+                    break;
+                }
+    EXPECT_LT(differing, frame.getWidth() * frame.getHeight() / 200);  // 0.5 %
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "render/IImageFileSource.h"
 #include "render/CSurface.h"
 #include "support/TempDir.h"
+#include "TestImageFiles.h"
 
 namespace selvane {
 namespace {

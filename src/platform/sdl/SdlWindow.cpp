@@ -10,7 +10,7 @@
 
 namespace selvane {
 
-CSdlWindow::CSdlWindow() {
+CSdlWindow::CSdlWindow(bool openGl) : m_openGl(openGl) {
     // SDL opens libdbus (screen-saver inhibition, input methods) and closes it
     // again at SDL_Quit, but libdbus keeps allocations until the process
     // ends. Keeping the library mapped lets the leak checker of sanitizer
@@ -66,6 +66,7 @@ bool CSdlWindow::open(const PlatformRect& client, const PlatformWindowStyle& sty
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style.frameless) flags |= SDL_WINDOW_BORDERLESS;
     if (style.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (m_openGl) flags |= SDL_WINDOW_OPENGL;
     const int x = client.x == kCentredPosition ? int(SDL_WINDOWPOS_CENTERED) : client.x;
     const int y = client.y == kCentredPosition ? int(SDL_WINDOWPOS_CENTERED) : client.y;
     m_window = SDL_CreateWindow(std::string(titleUtf8).c_str(), x, y, client.width, client.height, flags);
