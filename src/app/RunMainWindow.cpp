@@ -18,6 +18,7 @@
 #include "display/CDisplayManager.h"
 #include "display/CLayerDisplay.h"
 #include "script/VarTagHandler.h"
+#include "save/game/CSaveData.h"
 
 namespace selvane {
 
@@ -143,7 +144,10 @@ int runMainWindow(const RuntimeOptions& options) {
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        auto saveData = std::make_shared<CSaveData>();
+        subsystems.saveData = saveData;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
+        saveData->attach(*engine, &display.layers->history());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
