@@ -376,5 +376,40 @@ TEST(SaveData, SizeHintsDoubleUntilTheyHoldTheWrittenStream) {
     EXPECT_EQ(saving.data().sizeHint(SaveKind::Global), 2048u);
 }
 
+// Lua stands in for the onSave and onLoad hooks: each gets a table whose
+// "file" is the file name; a failing one is reported and cleared.
+class RecordingLua final : public IRunnerLua {
+public:
+    bool callHook(std::string_view name, const std::map<std::string, std::string>& fields,
+                  std::string& error) override {
+        calls.push_back(std::string(name) + "(" + fields.at("file") + ")");
+        if (name == "broken") error = "attempt to call a nil value";
+        return name == "broken";
+    }
+    std::vector<std::string> calls;
+};
+
+TEST(SaveData, LuaHooksSeeTheFileAndAFailingOneIsClearedAfterItsReport) {
+    TempDir saves;
+    auto lua = std::make_shared<RecordingLua>();
+    auto data = std::make_shared<CSaveData>(SavingGame::settings(saves.path(), false));
+    CSelvane::Subsystems subsystems;
+    subsystems.saveData = data;
+    subsystems.lua = lua;
+    HeadlessGame game(Files{{"main.svt", "@"}}, 1, subsystems);
+    data->attach(game.engine(), nullptr);
+    game.run(3);
+    game.engine().luaHandlers().save = "hooks.onSave";
+    game.engine().luaHandlers().load = "broken";
+    ASSERT_FALSE(data->save(false, false, "a.dat"));
+    std::string error;
+    ASSERT_FALSE(data->load(false, "a.dat", error)) << error;
+    // The save held the handler names as they were when it was written.
+    EXPECT_EQ(lua->calls, (std::vector<std::string>{"hooks.onSave(a.dat)", "broken(a.dat)"}));
+    EXPECT_TRUE(logHas(game, "[Lua] onLoad broken: attempt to call a nil value")) << game.log();
+    EXPECT_EQ(game.engine().luaHandlers().load, "");
+    EXPECT_EQ(game.engine().luaHandlers().save, "hooks.onSave");
+}
+
 }  // namespace
 }  // namespace selvane::test
