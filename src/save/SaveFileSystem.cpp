@@ -1,6 +1,7 @@
 #include "save/SaveFileSystem.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,6 +98,26 @@ bool writeFileAtomically(ISaveFileSystem& files, const std::string& target, cons
     // the rename after a power loss, so it is not reported as a failure.
     files.syncFolder(folder);
     return false;
+}
+
+void removeStaleTemporaries(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        // ".NAME.PID.N.tmp", as writeFileAtomically names them.
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 8 || name.front() != '.' || !name.ends_with(".tmp")) continue;
+        const std::string stem = name.substr(0, name.size() - 4);
+        const std::size_t counterDot = stem.rfind('.');
+        if (counterDot == std::string::npos || counterDot == 0) continue;
+        const std::size_t pidDot = stem.rfind('.', counterDot - 1);
+        if (pidDot == std::string::npos || pidDot == 0) continue;
+        const std::string pidText = stem.substr(pidDot + 1, counterDot - pidDot - 1);
+        if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos || pidText.size() > 9)
+            continue;
+        const pid_t pid = pid_t(std::stol(pidText));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::filesystem::remove(entry.path(), error);
+    }
 }
 
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& error) {

@@ -37,6 +37,10 @@ ISaveFileSystem& posixSaveFileSystem();
 bool writeFileAtomically(ISaveFileSystem& files, const std::string& target, const std::vector<std::uint8_t>& bytes,
                          std::string& error);
 
+// Removes the temporary files that writers killed in the middle of a write
+// left in `folder` (their process is gone); those of live processes stay.
+void removeStaleTemporaries(const std::string& folder);
+
 // Reads a whole file (native path) of at most `limit` bytes. False on success.
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& error);
 

@@ -124,6 +124,25 @@ TEST(AtomicWrite, WriterThreadKeepsTheOrderOfWritesAndDrains) {
     EXPECT_EQ(dir.read("order.dat"), "last");
 }
 
+TEST(AtomicWrite, TemporariesOfDeadWritersAreRemovedAndLiveOnesKept) {
+    TempDir dir;
+    // A child that has exited and been reaped: its pid names no process.
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string deadName = ".slot.dat." + std::to_string(dead) + ".0.tmp";
+    const std::string liveName = ".slot.dat." + std::to_string(getpid()) + ".3.tmp";
+    dir.write(deadName, "half");
+    dir.write(liveName, "writing");
+    dir.write("slot.dat", "save");
+    dir.write(".hidden.tmp", "not ours");
+    removeStaleTemporaries(dir.str());
+    EXPECT_FALSE(dir.exists(deadName));
+    EXPECT_TRUE(dir.exists(liveName));
+    EXPECT_TRUE(dir.exists("slot.dat"));
+    EXPECT_TRUE(dir.exists(".hidden.tmp"));
+}
+
 Bytes saveFileOf(const std::string& text) {
     CSerializer out;
     out.put(1, text);

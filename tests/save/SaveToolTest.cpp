@@ -62,7 +62,7 @@ protected:
         data->save(false, true, "slot.dat");
         data->drain();
     }
-    std::string check() { return check().output; }
+    Result check() { return run("check --game='" + m_game->dir().str() + "' --save-dir='" + m_saves.str() + "'"); }
 
     TempDir m_saves;
     std::unique_ptr<HeadlessGame> m_game;

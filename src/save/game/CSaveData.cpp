@@ -46,6 +46,7 @@ CSaveData::CSaveData(Settings settings)
       m_tweenSerializer(std::make_shared<CTweenInfoSerializer>()),
       m_writer(m_settings.threaded) {
     registerSerializerExtension(m_tweenSerializer);
+    if (!m_settings.noSave) removeStaleTemporaries(m_settings.folder);
 }
 
 CSaveData::~CSaveData() {
