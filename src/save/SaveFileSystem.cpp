@@ -51,8 +51,7 @@ bool writeFileAtomically(ISaveFileSystem& files, const std::string& target, cons
                          std::string& error) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path targetPath(target);
-    std::string folder = targetPath.parent_path().string();
-    if (folder.empty()) folder = ".";
+    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     // Hidden and unique per process and write, beside the target so that the

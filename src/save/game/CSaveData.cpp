@@ -122,6 +122,7 @@ CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its 
             auto& blocks = record.logs.layerLogs[path];
             for (const HistoryTag& tag : tags) {
                 CScriptBlock::Attributes attributes;
+                attributes.reserve(tag.attributes.size());
                 for (const auto& [name, value] : tag.attributes) attributes.set(name, value);
                 blocks.emplace_back(tag.name, std::move(attributes), 0);
             }
@@ -274,6 +275,10 @@ bool CSaveData::load(bool saveGlobalFirst, std::string_view name, std::string& e
     }
     case SaveKind::Game: {
         GameRecord record;
+        // A field the file lacks keeps what a reset gives it.
+        const auto& store = CDynamicVariables::instance();
+        record.runner.debugMode = store.getInt("ini.DebugMode");
+        record.runner.debugLevel = store.getInt("ini.DebugLevel");
         readGameRecord(in, record);
         const auto isBuiltin = [this](std::string_view tag) { return m_engine->isTagRegistered(tag); };
         if (checkGameRecord(record, isBuiltin, error)) return true;
