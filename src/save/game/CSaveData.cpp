@@ -68,8 +68,9 @@ void CSaveData::loadTag(const CScriptBlock& block) {
         if (!error.empty()) m_engine->scriptError(1, block, "セーブデータを読み込めませんでした: " + error);
         return;
     }
-    // The restored layers are on the back pages: show them, through the
-    // tag's transition when it names one.
+    // A restored game is on the back pages: show it, through the tag's
+    // transition when it names one. Global and system data change no screen.
+    if (m_loadedKind != SaveKind::Game) return;
     if (block.has("type")) {
         CScriptBlock transition = block;
         transition.setName("trans");
@@ -298,6 +299,7 @@ bool CSaveData::load(bool saveGlobalFirst, std::string_view name, std::string& e
     }
     }
     m_loadedVersion = file.version;
+    m_loadedKind = file.kind;
     callLuaHook(m_engine->luaHandlers().load, "[Lua] onLoad %s: %s", name);
     return false;
 }

@@ -123,6 +123,7 @@ private:
     std::size_t m_globalHint = 2048;
     std::size_t m_systemHint = 10240;
     std::int32_t m_loadedVersion = 0;
+    SaveKind m_loadedKind = SaveKind::Game;
     std::shared_ptr<CTweenInfoSerializer> m_tweenSerializer;
     std::mutex m_failureMutex;
     std::vector<Failure> m_failures;
