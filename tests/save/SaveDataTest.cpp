@@ -376,6 +376,34 @@ TEST(SaveData, SizeHintsDoubleUntilTheyHoldTheWrittenStream) {
     EXPECT_EQ(saving.data().sizeHint(SaveKind::Global), 2048u);
 }
 
+TEST(SaveData, LoadTagReportsADamagedFileAndTheScriptGoesOn) {
+    TempDir saves;
+    saves.write("bad.dat", "BOWS\xEA\x03\x00\x00garbage");
+    SavingGame saving(Files{{"main.svt", "[var name=a data=1][load file=bad.dat][load file=missing.dat]"
+                                         "[var name=after data=1]@"}},
+                      saves.path());
+    saving.run();
+    EXPECT_EQ(saving.game().var("after"), "1");
+    EXPECT_TRUE(logHas(saving.game(), "bad.dat")) << saving.game().log();
+    EXPECT_FALSE(logHas(saving.game(), "missing.dat")) << saving.game().log();
+}
+
+// The waits of a busy runner are not saved: a save taken during a timed
+// wait resumes running instead of waiting for a deadline it no longer has.
+TEST(SaveData, SaveDuringATimedWaitResumesRunning) {
+    TempDir saves;
+    SavingGame saving(Files{{"main.svt", "[wait time=100000][var name=done data=1]@"}}, saves.path());
+    saving.run(3);
+    ASSERT_EQ(saving.game().mode(), CSelvane::kTimedWait);
+    ASSERT_FALSE(saving.data().save(false, false, "slot.dat"));
+    saving.data().drain();
+    std::string error;
+    ASSERT_FALSE(saving.data().load(false, "slot.dat", error)) << error;
+    saving.run(2);
+    EXPECT_EQ(saving.game().var("done"), "1");
+    EXPECT_EQ(saving.game().mode(), CSelvane::kClickWait);
+}
+
 // Lua stands in for the onSave and onLoad hooks: each gets a table whose
 // "file" is the file name; a failing one is reported and cleared.
 class RecordingLua final : public IRunnerLua {
