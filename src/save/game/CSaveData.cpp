@@ -35,8 +35,11 @@ CSaveData::Settings CSaveData::Settings::fromConfiguration() {
     const auto& store = CDynamicVariables::instance();
     Settings settings;
     settings.encoding = textEncoding();
-    settings.folder = nativePath(store.getString("SaveDataPath"), settings.encoding, defaultBaseDirectory());
-    settings.noSave = store.getBool("ini.NoSave");
+    const std::string folder = store.getString("SaveDataPath");
+    // Start-up always sets the folder; without one (an engine made by a tool
+    // or a test) nothing is written rather than into the current folder.
+    settings.folder = folder.empty() ? std::string() : nativePath(folder, settings.encoding, defaultBaseDirectory());
+    settings.noSave = folder.empty() || store.getBool("ini.NoSave");
     return settings;
 }
 
