@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "input/InputCodes.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
 #include "script/RunnerSaveState.h"
@@ -74,6 +75,12 @@ RunnerSaveState CSelvane::captureSaveState() const {
     state.luaHandlers = {m_luaHandlers.enterFrame, m_luaHandlers.clickWaitIn, m_luaHandlers.clickWaitOut,
                          m_luaHandlers.save,       m_luaHandlers.load,        m_luaHandlers.inputEvent,
                          m_luaHandlers.debugSkipOut};
+    auto& keys = state.keyBindings.emplace();
+    for (const auto& [role, codes] : m_keyConfig->bindings()) keys[role].insert(codes.begin(), codes.end());
+    for (int role = 0; role < CKeyConfig::kRoleCount; ++role) {
+        if (m_keyConfig->isBoundToWheelUp(role)) keys[role].insert(inputcode::kWheelUp);
+        if (m_keyConfig->isBoundToWheelDown(role)) keys[role].insert(inputcode::kWheelDown);
+    }
     state.variables = m_variables.saveSlotVariables();
     for (const auto& frame : m_variables.frames()) {
         auto copy = std::make_unique<CSelvaneVariables>(m_encoding);
@@ -121,6 +128,13 @@ void CSelvane::applySaveState(RunnerSaveState&& state) {
                                 &m_luaHandlers.save,       &m_luaHandlers.load,        &m_luaHandlers.inputEvent,
                                 &m_luaHandlers.debugSkipOut};
     for (std::size_t i = 0; i < state.luaHandlers.size(); ++i) *lua[i] = std::move(state.luaHandlers[i]);
+    if (state.keyBindings) {
+        for (const auto& [role, codes] : *state.keyBindings) {
+            m_keyConfig->unbindRole(role);
+            for (std::int32_t code : codes)
+                if (code >= 0 && code < inputcode::kCount) m_keyConfig->bind(role, code);
+        }
+    }
     m_variables.restoreSaveSlot(state.variables, std::move(state.frames));
     for (const std::string& file : m_macroFiles) loadScript(file);
     m_previousMode = m_mode;

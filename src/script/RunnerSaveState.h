@@ -50,6 +50,9 @@ struct RunnerSaveState {
     // onEnterFrame, onClickWaitIn, onClickWaitOut, onSave, onLoad,
     // onInputEvent, onDebugSkipOut.
     std::array<std::string, 7> luaHandlers;
+    // The key configuration: per role its input codes, the wheel notches as
+    // their codes (absent: the reset's defaults stay).
+    std::optional<std::map<std::int32_t, std::set<std::int32_t>>> keyBindings;
     // The save-slot variables (text forms) and the local frames.
     std::map<std::string, std::string> variables;
     std::deque<std::unique_ptr<CSelvaneVariables>> frames;

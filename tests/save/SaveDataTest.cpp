@@ -206,6 +206,23 @@ TEST(SaveData, EditedScenarioIsRepairedToTheMovedBlock) {
     EXPECT_FALSE(saving.game().has("new1"));
 }
 
+TEST(SaveData, KeyConfigurationComesBackWithTheSave) {
+    TempDir saves;
+    SavingGame saving(Files{{"main.svt", "[keyconfig role=0 keys=\"65,137\"][keyconfig role=5]@"}}, saves.path());
+    saving.run();
+    CSelvane& engine = saving.game().engine();
+    const CKeyConfig::Bindings before = engine.keyConfig().bindings();
+    ASSERT_FALSE(saving.data().save(false, false, "slot.dat"));
+    saving.data().drain();
+    engine.keyConfig().setDefaults();
+    std::string error;
+    ASSERT_FALSE(saving.data().load(false, "slot.dat", error)) << error;
+    EXPECT_EQ(engine.keyConfig().bindings(), before);
+    EXPECT_EQ(engine.keyConfig().bindings().at(0), (std::set<int>{65}));
+    EXPECT_TRUE(engine.keyConfig().isBoundToWheelDown(0));
+    EXPECT_FALSE(engine.keyConfig().isBoundToWheelUp(5));
+}
+
 // A snapshot of what a failed load must leave alone.
 struct GameState {
     std::map<std::string, std::string> variables;

@@ -65,6 +65,9 @@ Json gameJson(const GameRecord& record, const Convert& text) {
         for (const auto& [name, value] : frame->variables()) locals[text(name)] = text(value.toString());
         frames.push_back(locals);
     }
+    Json keys = Json::object();
+    if (r.keyBindings)
+        for (const auto& [role, codes] : *r.keyBindings) keys[std::to_string(role)] = codes;
     const SaveLogs& logs = record.logs;
     Json order = Json::array();
     for (const std::string& path : logs.layerOrder) order.push_back(text(path));
@@ -84,7 +87,7 @@ Json gameJson(const GameRecord& record, const Convert& text) {
         {"indent", blocksJson(logs.indent, text)}, {"pendingIndent", blocksJson(logs.pendingIndent, text)},
         {"layerLogs", listsJson(logs.layerLogs, text)}, {"effects", blocksJson(logs.effects, text)},
         {"musicPresent", logs.musicPresent}, {"music", blockJson(logs.music, text)},
-        {"variables", stringsJson(r.variables, text)}, {"frames", frames}, {"layerOrder", order},
+        {"keyBindings", keys}, {"variables", stringsJson(r.variables, text)}, {"frames", frames}, {"layerOrder", order},
     };
 }
 

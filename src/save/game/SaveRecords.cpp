@@ -1,5 +1,7 @@
 #include "save/game/SaveRecords.h"
 
+#include <optional>
+
 #include "save/CSerializer.h"
 #include "save/game/SafeNames.h"
 
@@ -68,6 +70,39 @@ private:
     RunnerSaveState& m_state;
 };
 
+// The key configuration: tag 1, the count of roles, then per role an untagged
+// int32 role and its set of input codes.
+class KeyConfigRecord final : public ISerializable {
+public:
+    using Bindings = std::map<std::int32_t, std::set<std::int32_t>>;
+    explicit KeyConfigRecord(std::optional<Bindings>& bindings) : m_bindings(bindings) {}
+    void serialize(CSerializer& out) const override {
+        const Bindings none;
+        const Bindings& bindings = m_bindings ? *m_bindings : none;
+        out.mark(1);
+        out.put(0, std::uint32_t(bindings.size()));
+        for (const auto& [role, codes] : bindings) {
+            out.put(0, role);
+            out.put(0, codes);
+        }
+    }
+    void deserialize(CSerializer& in) override {
+        std::uint32_t count = 0;
+        if (in.mark(1) || in.get(0, count) || count > in.remaining() / 8) return;
+        Bindings bindings;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::int32_t role = 0;
+            std::set<std::int32_t> codes;
+            if (in.get(0, role) || in.get(0, codes)) return;
+            bindings[role] = std::move(codes);
+        }
+        m_bindings = std::move(bindings);
+    }
+
+private:
+    std::optional<Bindings>& m_bindings;
+};
+
 constexpr std::uint32_t kGlobalHandlerTags[RunnerSaveState::kGlobalHandlerCount] = {40, 41, 42, 43, 44,
                                                                                       45, 46, 47, 48, 49};
 constexpr std::uint32_t kLuaHandlerTags[7] = {34, 38, 50, 69, 70, 84, 80};
@@ -111,6 +146,10 @@ void transferGameRecord(CSerializer& io, GameRecord& record) {
     objects(io, 53, logs.effects);
     field(io, 28, logs.musicPresent);
     if (logs.musicPresent) object(io, 29, logs.music);
+    if (io.isReading() || runner.keyBindings) {
+        KeyConfigRecord keys(runner.keyBindings);
+        object(io, 65, keys);
+    }
     VariablesRecord variables(runner);
     object(io, 30, variables);
     field(io, 64, logs.layerOrder);
