@@ -7,10 +7,13 @@
 
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
+#include "app/EngineSound.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
+#include "net/CSelvaneDebugger.h"
+#include "net/CSelvaneHttp.h"
 #include "platform/IClock.h"
 #include "platform/TerminationSignal.h"
 #include "script/CSelvane.h"
@@ -19,6 +22,7 @@
 #include "display/CLayerDisplay.h"
 #include "script/VarTagHandler.h"
 #include "save/game/CSaveData.h"
+#include "sound/CSelvaneSound.h"
 
 namespace selvane {
 
@@ -139,6 +143,7 @@ int runMainWindow(const RuntimeOptions& options) {
     const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
     CSelvane* runner = nullptr;
     EngineDisplay display;
+    EngineSound sound;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
         display = makeEngineDisplay(owner);
         CSelvane::Subsystems subsystems;
@@ -146,16 +151,29 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.display = display.layers;
         auto saveData = std::make_shared<CSaveData>();
         subsystems.saveData = saveData;
+        sound = makeEngineSound(options.headless);
+        subsystems.sound = sound.sound;
+        auto http = std::make_shared<CSelvaneHttp>();
+        subsystems.http = http;
+        CDebugServer::Options debugServer;
+        debugServer.address = store.getString("ini.DebugServerAddress");
+        debugServer.token = store.getString("ini.DebugServerToken");
+        auto debugger = std::make_shared<CSelvaneDebugger>(debugServer);
+        subsystems.debugger = debugger;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         saveData->attach(*engine, &display.layers->history());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
+        connectEngineSound(sound, *engine);
+        http->attach(*engine);
+        debugger->attach(*engine);
         runner = engine.get();
         return engine;
     };
     if (window.create(kCentredPosition, kCentredPosition, width, height, "", configuredStyle(), makeEngine)) {
         switch (window.getCreateFailure()) {
+        case CMainWindow::CreateFailure::NoDisplay: reportStartupError(kNoDisplay); break;
         case CMainWindow::CreateFailure::Boot: reportStartupError(bootDiagnosticText()); break;
         case CMainWindow::CreateFailure::DesktopTooSmall: break;  // already told in its own box
         default: reportStartupError(kWindowCreationFailed); break;

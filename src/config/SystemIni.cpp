@@ -43,6 +43,10 @@ const Setting kSettings[] = {
     {"ini.FixedAspectRatio", "FIXED_ASPECT_RATIO", Kind::Bool, 0, nullptr},
     {"ini.ForceSoftwareRender", "FORCE_SOFTWARE_RENDER", Kind::Bool, 0, nullptr},
     {"ini.PreventMultipleProcess", "PREVENT_MULTIPLE_PROCESS", Kind::String, 0, ""},
+    // The debug server listens on the loopback addresses unless an address
+    // is named here; it then requires this token with every request.
+    {"ini.DebugServerAddress", "DEBUG_SERVER_ADDRESS", Kind::String, 0, ""},
+    {"ini.DebugServerToken", "DEBUG_SERVER_TOKEN", Kind::String, 0, ""},
 };
 
 constexpr std::string_view kSection = "WINDOWS";

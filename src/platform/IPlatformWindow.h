@@ -42,6 +42,9 @@ class IPlatformWindow {
 public:
     virtual ~IPlatformWindow() = default;
 
+    // False when the desktop cannot be reached at all (no display server):
+    // no window can open, whatever its size.
+    virtual bool hasDisplay() const { return true; }
     // The full resolution of the screen the window is on (before creation:
     // the primary screen).
     virtual PlatformSize desktopSize() = 0;

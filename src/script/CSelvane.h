@@ -195,6 +195,12 @@ public:
     int previousMode() const { return m_previousMode; }
     std::uint32_t now() const { return m_now; }
     CSelvaneVariables& variables() { return m_variables; }
+    // The Lua host's chunk runner and dotted-name call (true on failure,
+    // with the message in `error`).
+    bool runLuaChunk(std::string_view chunk, std::string& error) { return m_subsystems.lua->runChunk(chunk, error); }
+    bool callLuaFunction(std::string_view name, std::string& error) { return m_subsystems.lua->callFunction(name, error); }
+    // Game files (loose or in pack archives) as the engine's tags open them.
+    CFileFactory& files() { return *m_subsystems.files; }
     CSelvaneInput& input() { return m_input; }
     CKeyConfig& keyConfig() { return *m_keyConfig; }
     CCaret& caret() { return m_caret; }

@@ -235,7 +235,7 @@ void CSelvane::registerTags() {
     const Handler unbuilt = [this](const CScriptBlock& block, bool) { scriptError(1, block, kUnbuilt); };
     const Handler ignored = [](const CScriptBlock&, bool) {};
     for (const std::string_view name : kTagNames) {
-        if (isUnbuiltTag(name) || isDisplayTag(name)) registerTag(std::string(name), unbuilt);
+        if (isUnbuiltTag(name) || isDisplayTag(name) || isSubsystemTag(name)) registerTag(std::string(name), unbuilt);
         else if (isIgnoredTag(name)) registerTag(std::string(name), ignored);
         else {
             assert(built.count(name) && "a tag that is neither built nor listed as unbuilt");

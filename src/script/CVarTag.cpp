@@ -52,7 +52,7 @@ CharacterSet namedSet(std::string_view name) {
 }
 
 bool isUnbuiltQuery(std::string_view system) {
-    return system == "get_layer_info" || system == "get_sound_info" || system == "get_message_tags" ||
+    return system == "get_layer_info" || system == "get_message_tags" ||
            system == "get_message_layer_width" || system == "get_message_layer_height" ||
            system == "get_message_layer_line_width" || system == "get_backlog_size" ||
            system == "get_backlog_tags";
@@ -136,6 +136,8 @@ void CVarTag::run(const CScriptBlock& block) {
         exeParameters(name);
     } else if (system == "get_font") {
         fonts(block, name);
+    } else if (system == "get_sound_info") {
+        if (m_host.soundInfo(block.find("id"), name)) m_host.scriptError(block, kUnbuiltQuery);
     } else if (isUnbuiltQuery(system)) {
         m_host.scriptError(block, kUnbuiltQuery);
     }
@@ -253,15 +255,11 @@ void CVarTag::exeParameters(const std::string& name) {
     }
 }
 
-// No installed font carries the Windows "@" vertical faces, so the vertical
-// list is empty.
+// The vertical list holds the "@" faces the font back-end draws turned.
 void CVarTag::fonts(const CScriptBlock& block, const std::string& name) {
-    std::vector<std::string> names;
-    if (!isOn(block, "vertical")) {
-        names = installedJapaneseFontFamilies(isOn(block, "monospace"));
-        if (m_host.encoding() == TextEncoding::ShiftJis) {
-            for (std::string& font : names) font = utf8ToSjis(font);
-        }
+    std::vector<std::string> names = installedJapaneseFontFamilies(isOn(block, "monospace"), isOn(block, "vertical"));
+    if (m_host.encoding() == TextEncoding::ShiftJis) {
+        for (std::string& font : names) font = utf8ToSjis(font);
     }
     setArray(name, names);
 }

@@ -24,6 +24,9 @@ public:
     // The window's state (false while there is no window).
     virtual bool isFullscreen() { return false; }
     virtual bool isMinimized() { return false; }
+    // get_sound_info into variables under `name`; true when there is no
+    // sound to ask.
+    virtual bool soundInfo(const std::string* /*id*/, const std::string& /*name*/) { return true; }
 };
 
 // The `var` tag: a plain assignment with `data`, otherwise the function named

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@ namespace selvane {
 
 class CMouseCursor;
 class CScriptBlock;
+class CSelvaneVariables;
 
 // The runner drives subsystems that are built later (message layers, sound,
 // save data, Lua, the display tree, the window's desktop services). Each is
@@ -52,6 +54,15 @@ public:
     virtual bool autoModeVoicesStopped() { return true; }
     // The avoid state pauses both managers and resumes them when it ends.
     virtual void setAvoid(bool /*paused*/) {}
+    // Called with the effect id whenever an effect ends by itself (the
+    // layer events' sound-finish handlers bind to it).
+    virtual void setSoundFinishHandler(std::function<void(const std::string& id)> /*handler*/) {}
+    // get_sound_info: the state of the effect `id` (or of the music and every
+    // effect when null) as variables under `name`. True when there is no
+    // sound subsystem to ask.
+    virtual bool reportInfo(const std::string* /*id*/, const std::string& /*name*/, CSelvaneVariables& /*variables*/) {
+        return true;
+    }
 };
 
 class IRunnerSaveData {

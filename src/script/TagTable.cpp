@@ -42,8 +42,7 @@ constexpr std::string_view kUnbuiltTags[] = {
     "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
+    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "video",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -52,6 +51,13 @@ constexpr std::string_view kUnbuiltTags[] = {
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
     "/tweenset", "flip", "takess", "savess",
+};
+
+// Served by the other subsystems the window builds (sound, the network's
+// HTTP requests, …): registered over the unbuilt handler in the same way.
+constexpr std::string_view kSubsystemTags[] = {
+    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
+    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
@@ -67,5 +73,7 @@ bool isIgnoredTag(std::string_view name) { return contains(kIgnoredTags, name); 
 bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); }
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
+
+bool isSubsystemTag(std::string_view name) { return contains(kSubsystemTags, name); }
 
 }  // namespace selvane

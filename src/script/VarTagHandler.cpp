@@ -27,6 +27,10 @@ public:
         return window && window->isMinimized();
     }
 
+    bool soundInfo(const std::string* id, const std::string& name) override {
+        return m_engine.subsystems().sound->reportInfo(id, name, m_engine.variables());
+    }
+
 private:
     const IVarWindowState* windowState() const {
         return dynamic_cast<const IVarWindowState*>(m_engine.subsystems().window.get());

@@ -267,7 +267,7 @@ TEST_F(VarTag, FileUpdateTimeGivesNoexistAndBypassesTheGlobalFlag) {
     CDynamicVariables::instance().clear();
 }
 
-TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalIsEmpty) {
+TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalOnesAreTheAtFaces) {
     run({{"name", "f"}, {"system", "get_font"}});
     const int size = vars().getInt("f.size");
     for (int i = 1; i < size; ++i) {
@@ -276,7 +276,9 @@ TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalIsEmpty) {
     run({{"name", "m"}, {"system", "get_font"}, {"monospace", "1"}});
     EXPECT_LE(vars().getInt("m.size"), size);
     run({{"name", "v"}, {"system", "get_font"}, {"vertical", "1"}});
-    EXPECT_EQ(vars().getInt("v.size"), 0);
+    EXPECT_EQ(vars().getInt("v.size"), size);
+    for (int i = 0; i < size; ++i)
+        EXPECT_EQ(vars().getString("v." + std::to_string(i)), "@" + vars().getString("f." + std::to_string(i)));
 }
 
 TEST_F(VarTag, QueriesOfLaterSubsystemsReportAnError) {

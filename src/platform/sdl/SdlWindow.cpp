@@ -22,8 +22,6 @@ CSdlWindow::CSdlWindow() {
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     m_videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    m_padReady = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-    if (m_padReady && SDL_NumJoysticks() > 0) openPad(0);
 }
 
 CSdlWindow::~CSdlWindow() {
@@ -259,6 +257,14 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
 }
 
 void CSdlWindow::samplePad() {
+    // The joystick subsystem starts when the input layer first reads the
+    // pad, not with the window: a start that ends before its first frame
+    // never touches the device enumeration.
+    if (!m_padTried) {
+        m_padTried = true;
+        m_padReady = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        if (m_padReady && SDL_NumJoysticks() > 0) openPad(0);
+    }
     GamePadState pad;
     if (m_pad && SDL_JoystickGetAttached(m_pad)) {
         pad.present = true;

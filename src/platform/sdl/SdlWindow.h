@@ -25,6 +25,7 @@ public:
     bool open(const PlatformRect& client, const PlatformWindowStyle& style, std::string_view titleUtf8) override;
     void close() override;
     bool isOpen() const override { return m_window != nullptr; }
+    bool hasDisplay() const override { return m_videoReady; }
 
     void setStyle(const PlatformWindowStyle& style) override;
     void setClientRect(const PlatformRect& client) override;
@@ -54,6 +55,7 @@ private:
     void openPad(int deviceIndex);
 
     bool m_videoReady = false;
+    bool m_padTried = false;
     bool m_padReady = false;
     SDL_Window* m_window = nullptr;
     _SDL_Joystick* m_pad = nullptr;
