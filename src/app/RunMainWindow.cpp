@@ -22,6 +22,7 @@
 #include "display/CDisplayManager.h"
 #include "display/CLayerDisplay.h"
 #include "script/VarTagHandler.h"
+#include "save/game/CSaveData.h"
 #include "sound/CSelvaneSound.h"
 
 namespace selvane {
@@ -161,6 +162,8 @@ int runMainWindow(const RuntimeOptions& options) {
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        auto saveData = std::make_shared<CSaveData>();
+        subsystems.saveData = saveData;
         sound = makeEngineSound(options.headless);
         subsystems.sound = sound.sound;
         auto http = std::make_shared<CSelvaneHttp>();
@@ -172,6 +175,7 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.debugger = debugger;
         subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
+        saveData->attach(*engine, &display.layers->history());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);

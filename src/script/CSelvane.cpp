@@ -371,6 +371,7 @@ void CSelvane::update(std::uint32_t now) {
         m_debugChannelLog.clear();
     }
     m_subsystems.debugger->poll();
+    m_subsystems.saveData->poll();
     if (!m_callbacks.empty()) {
         std::vector<std::function<void()>> callbacks;
         callbacks.swap(m_callbacks);

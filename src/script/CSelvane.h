@@ -29,6 +29,7 @@ namespace selvane {
 
 class DeviceState;
 class CNativeLibraries;
+struct RunnerSaveState;
 
 // The engine core: loads scenarios, keeps the execution position, runs tags
 // one after another until one of them starts a wait, and drives the waits,
@@ -242,6 +243,21 @@ public:
     bool isControlSkip() const { return m_controlSkip; }
     TextEncoding encoding() const { return m_encoding; }
 
+    // --- game saves ---
+    // Blocks already read, per scenario file, by block index.
+    using AlreadyRead = std::unordered_map<std::string, std::vector<bool>>;
+    AlreadyRead& alreadyRead() { return m_alreadyRead; }
+    // The runner's part of a game save (call-stack frames carry a copy of
+    // the block they resume at).
+    RunnerSaveState captureSaveState() const;
+    // Takes a checked save's state and enters the restoring state.
+    void applySaveState(RunnerSaveState&& state);
+    // Loads the files of the restored frames and the position, finding each
+    // frame's place again when the file changed. True when one is missing.
+    bool loadSavedPositions();
+    // Leaves the restoring state for the saved mode.
+    void finishRestore(int mode, int previousMode);
+
 private:
     struct RightClick {
         std::string file = "rclick.svt";
@@ -283,6 +299,7 @@ private:
     std::string location(const CScriptBlock& block) const;
     void writeLog(std::string line);
     void showReloadMessage();
+    void repairPosition(CCaret& frame);
 
     static const char* argument(const std::string& text) { return text.c_str(); }
     static const char* argument(const char* text) { return text; }

@@ -226,6 +226,10 @@ void CSelvane::registerTags() {
         if (const std::string* file = block.find("file")) m_rightClick.file = *file;
     };
 
+    built["save"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->saveTag(block); };
+    built["load"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->loadTag(block); };
+    built["autosave"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->autosaveTag(block); };
+
     built["avoid"] = [this](const CScriptBlock& block, bool) {
         m_avoid.applyTag(block.find("file"), block.find("windowbutton"), m_avoidActions);
     };

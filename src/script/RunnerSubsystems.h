@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,12 @@ public:
     virtual void clickWaitSave() {}
     // The window goes away for another reason than the exit state.
     virtual void shutdownSave() {}
+    // Once per frame: reports what the background writes could not do.
+    virtual void poll() {}
+    // The save, load and autosave tags.
+    virtual void saveTag(const CScriptBlock& /*block*/) {}
+    virtual void loadTag(const CScriptBlock& /*block*/) {}
+    virtual void autosaveTag(const CScriptBlock& /*block*/) {}
 };
 
 class IRunnerLua {
@@ -87,6 +94,12 @@ public:
     // Calls a function named by a dotted path, with the engine object as its
     // only argument. True on failure, with the message in `error`.
     virtual bool callFunction(std::string_view /*name*/, std::string& /*error*/) { return false; }
+    // Calls a function named by a dotted path with one table argument made
+    // of these string fields (the onSave and onLoad hooks). True on failure.
+    virtual bool callHook(std::string_view /*name*/, const std::map<std::string, std::string>& /*fields*/,
+                          std::string& /*error*/) {
+        return false;
+    }
     // The filters scripts may install. Each returns true when the script
     // handled the tag, the event or the log line, so the engine skips it; a
     // failing filter leaves `error` non-empty and the engine goes on.
