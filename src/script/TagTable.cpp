@@ -43,7 +43,7 @@ constexpr std::string_view kUnbuiltTags[] = {
     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
     "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video",
+    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -51,7 +51,7 @@ constexpr std::string_view kUnbuiltTags[] = {
 // logic-only tests, reports them like unbuilt tags).
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
-    "/tweenset", "flip", "takess", "savess",
+    "/tweenset", "flip", "takess", "savess", "video",
 };
 
 // Served by the other subsystems the window builds (the network's HTTP
