@@ -94,8 +94,12 @@ Bytes writeTheora(const TheoraSpec& spec) {
     for (std::size_t i = 0; i < spec.lumas.size(); ++i) {
         // Black around the picture, the frame's luma inside it.
         std::memset(y.data(), 16, y.size());
-        for (int row = 0; row < spec.height; ++row)
-            std::memset(y.data() + std::size_t(spec.picY + row) * fw + spec.picX, spec.lumas[i], spec.width);
+        for (int row = 0; row < spec.height; ++row) {
+            std::uint8_t* line = y.data() + std::size_t(spec.picY + row) * fw + spec.picX;
+            if (!spec.movingRamp) std::memset(line, spec.lumas[i], spec.width);
+            else
+                for (int x = 0; x < spec.width; ++x) line[x] = static_cast<std::uint8_t>(x * 3 + row * 2 + i * 8);
+        }
         th_ycbcr_buffer buffer;
         buffer[0] = {fw, fh, fw, y.data()};
         buffer[1] = {cw, ch, cw, cb.data()};

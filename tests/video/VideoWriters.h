@@ -31,6 +31,9 @@ struct TheoraSpec {
     int keyframeEvery = 64;
     std::vector<std::uint8_t> lumas;
     std::uint8_t chromaBlue = 128, chromaRed = 128;
+    // Instead of flat luma: a diagonal ramp that moves each frame, for
+    // measuring a decoder on pictures with detail and motion.
+    bool movingRamp = false;
 };
 Bytes writeTheora(const TheoraSpec& spec);
 
