@@ -22,6 +22,29 @@ bool readWord(CFile& stream, std::uint32_t& value) {
 // the image size limit allows.
 constexpr std::uint32_t kMaxFrameBytes = 256u << 20;
 
+// The width and height in the frame header of the JPEG at `position`, found
+// by walking its marker segments; true when there is none within `size`.
+bool readJpegSize(CFile& stream, std::int64_t position, std::uint32_t size, std::uint32_t& width, std::uint32_t& height) {
+    std::int64_t at = position + 2;  // after the start-of-image marker
+    const std::int64_t end = position + size;
+    std::uint8_t segment[9];
+    while (at + 4 <= end) {
+        if (stream.seek(at, SEEK_SET) != 0 || stream.read(segment, 4) != 4 || segment[0] != 0xFF) return true;
+        const std::uint8_t marker = segment[1];
+        const std::uint32_t length = std::uint32_t(segment[2]) << 8 | segment[3];
+        // SOF0-SOF15 except DHT (C4), JPG (C8) and DAC (CC) carry the size.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (at + 9 > end || stream.read(segment + 4, 5) != 5) return true;
+            height = std::uint32_t(segment[5]) << 8 | segment[6];
+            width = std::uint32_t(segment[7]) << 8 | segment[8];
+            return false;
+        }
+        if (marker == 0xDA || length < 2) return true;  // image data before any frame header
+        at += 2 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CMja::open(std::shared_ptr<ISurface> target, std::shared_ptr<CFile> stream, bool loop) {
@@ -76,6 +99,16 @@ bool CMja::readIndex() {
             if (frame.alphaSize == 0 || frame.alphaSize > kMaxFrameBytes || stream.tell() + frame.alphaSize > size)
                 return true;
             if (stream.seek(frame.alphaSize, SEEK_CUR) != 0) return true;
+        }
+        // Each alpha plane is read pixel for pixel beside its colour picture:
+        // a pair of different sizes is refused here, not met in mid-play.
+        if (withAlpha) {
+            std::uint32_t colourWidth = 0, colourHeight = 0, alphaWidth = 0, alphaHeight = 0;
+            const std::int64_t next = stream.tell();
+            if (readJpegSize(stream, frame.position, frame.colourSize, colourWidth, colourHeight) ||
+                readJpegSize(stream, frame.position + frame.colourSize + 4, frame.alphaSize, alphaWidth, alphaHeight) ||
+                colourWidth != alphaWidth || colourHeight != alphaHeight || stream.seek(next, SEEK_SET) != 0)
+                return true;
         }
         largestColour = std::max(largestColour, frame.colourSize);
         largestAlpha = std::max(largestAlpha, frame.alphaSize);

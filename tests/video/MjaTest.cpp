@@ -112,8 +112,8 @@ TEST_F(MjaTest, DamagedFilesAreRefusedAtOpen) {
     trailing.insert(trailing.end(), {1, 2});
     Bytes badMagic = good;
     badMagic[0] = 'X';
-    auto otherAlpha = greyFrames(2);
-    otherAlpha[0].alpha = flatGreyJpeg(4, 8, 9);
+    auto otherAlpha = greyFrames(3);
+    otherAlpha[2].alpha = flatGreyJpeg(4, 8, 9);
     const std::pair<const char*, Bytes> cases[] = {
         {"cut inside a frame", cut},
         {"frame larger than the file", oversized},
@@ -123,7 +123,7 @@ TEST_F(MjaTest, DamagedFilesAreRefusedAtOpen) {
         {"rate beyond 1000", writeMja(5000, greyFrames(2), false)},
         {"wrong magic", badMagic},
         {"header cut", Bytes{'M', 'J', 'A', 0, 10}},
-        {"alpha of another size", writeMja(10, otherAlpha, true)},
+        {"alpha of another size in a later frame", writeMja(10, otherAlpha, true)},
         {"not a JPEG", writeMja(10, {{Bytes(64, 7), {}}}, false)},
     };
     for (const auto& [what, bytes] : cases) {
