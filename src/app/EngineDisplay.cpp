@@ -8,6 +8,7 @@
 #include "display/CTweenRegistry.h"
 #include "files/CSelvanePackFile.h"
 #include "script/CSelvane.h"
+#include "video/CVideoTag.h"
 
 namespace selvane {
 
@@ -29,6 +30,11 @@ EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer) {
     if (renderer == RendererRequest::Gpu && display.manager->isSoftware()) return {};
     // The hooks are filled by connectEngineDisplay once the engine exists.
     display.layers = std::make_shared<CLayerDisplay>(display.manager, CLayerDisplay::Hooks{}, CTweenRegistry::instance());
+    // Players read the window's frame clock: the virtual one in fixed-step
+    // runs, so headless runs show the same frames every time.
+    IClock* clock = &window.getFps().clock();
+    display.video = std::make_shared<CVideoTag>(*display.layers, std::make_shared<CSelvanePackFileFactory>(),
+                                                [clock] { return clock->now(); });
     return display;
 }
 
@@ -113,6 +119,15 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
             handler(LayerAttributes(block.attributes().begin(), block.attributes().end()), replay);
             current->block = nullptr;
         });
+    });
+    engine.registerTag("video", [current, layers = display.layers, video = display.video](const CScriptBlock& block,
+                                                                                          bool replay) {
+        current->block = &block;
+        const bool saved = layers->isReplaying();
+        layers->setReplaying(replay);
+        video->run(LayerAttributes(block.attributes().begin(), block.attributes().end()));
+        layers->setReplaying(saved);
+        current->block = nullptr;
     });
 }
 

@@ -10,6 +10,7 @@ class CDisplayManager;
 class CLayerDisplay;
 class CMainWindow;
 class CSelvane;
+class CVideoTag;
 
 // The display of a running game: the display manager on the main window and
 // the layer display that serves the layer and tween tags. Made with the
@@ -17,6 +18,8 @@ class CSelvane;
 struct EngineDisplay {
     std::shared_ptr<CDisplayManager> manager;
     std::shared_ptr<CLayerDisplay> layers;
+    // The `video` tag: video layers in the tree, read at the engine clock.
+    std::shared_ptr<CVideoTag> video;
 };
 
 // Builds the display for the window (the renderer is chosen from the

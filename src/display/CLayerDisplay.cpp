@@ -76,6 +76,11 @@ void CLayerDisplay::resize(int, int) { m_display->recreateDevice(); }
 
 void CLayerDisplay::redraw() { m_display->redraw(); }
 
+bool CLayerDisplay::isVideoPlaying(std::string_view layer) {
+    const auto node = m_display->getRoot()->findLayer(layer);
+    return node && node->isVideoPlaying();
+}
+
 void CLayerDisplay::showAvoid(const std::string& image) {
     if (!m_avoid) m_avoid = std::make_unique<CAvoidLayer>(*m_display);
     // A picture that does not load shows black, which still hides the game.

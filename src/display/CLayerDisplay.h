@@ -74,6 +74,9 @@ public:
     void resize(int width, int height) override;
     void redraw() override;
     bool usesSoftwareRenderer() const override;
+    // The `wait` tag's video: whether the node at this path has a player
+    // that has not ended.
+    bool isVideoPlaying(std::string_view layer) override;
     void showAvoid(const std::string& image) override;
     void hideAvoid() override;
     bool layerInfo(std::string_view path, LayerInfo& info) override;

@@ -30,6 +30,28 @@ std::shared_ptr<CLayerSet> CSelvaneLayer::makeContainer() const {
     return std::make_shared<CSelvaneLayer>(getRenderer(), m_surfaces);
 }
 
+// Both pages share the one player; the surface it refreshes is the one both
+// pages show, so the appearance of whichever page is drawn changed.
+void CSelvaneLayer::draw(const CMatrix2D& parentMatrix, float parentAlpha) {
+    if (m_video) {
+        m_video->update();
+        peekForePage()->addDirtyFlags(DirtyAppearance);
+    }
+    CLayerSet::draw(parentMatrix, parentAlpha);
+}
+
+void CSelvaneLayer::drawBack(const CMatrix2D& parentMatrix, float parentAlpha) {
+    if (m_video) {
+        m_video->update();
+        peekBackPage()->addDirtyFlags(DirtyAppearance);
+    }
+    CLayerSet::drawBack(parentMatrix, parentAlpha);
+}
+
+bool CSelvaneLayer::isSubtreeDirty(bool useBack) const {
+    return m_video != nullptr || CLayerSet::isSubtreeDirty(useBack);
+}
+
 std::shared_ptr<IDisplayObject> CSelvaneLayer::getEditablePage() {
     if (m_singlePage) return peekForePage();
     return CLayerSet::getEditablePage();

@@ -35,7 +35,7 @@ constexpr std::string_view kUnbuiltTags[] = {
     "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
     "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
     "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
-    "alreadyread", "hide", "backlog", "video",
+    "alreadyread", "hide", "backlog",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -43,7 +43,7 @@ constexpr std::string_view kUnbuiltTags[] = {
 // logic-only tests, reports them like unbuilt tags).
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
-    "/tweenset", "flip", "takess", "savess", "trans",
+    "/tweenset", "flip", "takess", "savess", "trans", "video",
     "lyevent", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
     "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
     "anime", "animedel", "slider", "uidel",

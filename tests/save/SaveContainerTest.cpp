@@ -174,7 +174,7 @@ TEST(SaveContainer, Version1000PassesTheContainerChecks) {
     EXPECT_TRUE(file.legacyLayout());
 }
 
-// The legacy reader still expects a length in front of the root record.
+// A version-1000 save whose root record stands at offset 0, as the legacy layout has it.
 TEST(SaveContainer, Version1000RootRecordAtOffsetZeroReads) {
     const Bytes bytes = legacyRootRecord();
     SaveFile file;
