@@ -27,6 +27,10 @@ CMainWindow::~CMainWindow() {
 
 bool CMainWindow::create(int x, int y, int width, int height, std::string_view title, const PlatformWindowStyle& style,
                          const EngineFactory& engineFactory) {
+    if (!platform().hasDisplay()) {
+        m_createFailure = CreateFailure::NoDisplay;
+        return true;
+    }
     m_createFailure = CreateFailure::Window;
     if (CGameWindow::create(x, y, width, height, title, style)) return true;
     const auto& store = CDynamicVariables::instance();
@@ -170,6 +174,12 @@ bool CMainWindow::onMessage(const PlatformEvent& event) {
         return true;
     case PlatformEventType::Exposed:
         m_engine->onExpose();
+        return true;
+    case PlatformEventType::TouchDown:
+    case PlatformEventType::TouchMove:
+    case PlatformEventType::TouchUp:
+    case PlatformEventType::FocusLost:
+        m_engine->onTouch(event);
         return true;
     default:
         return true;

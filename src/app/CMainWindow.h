@@ -21,7 +21,7 @@ class CMainWindow : public CGameApplication, public CGameWindow {
 public:
     using EngineFactory = std::function<std::unique_ptr<IGameEngine>(CMainWindow& window)>;
 
-    enum class CreateFailure { None, Window, DesktopTooSmall, Boot };
+    enum class CreateFailure { None, NoDisplay, Window, DesktopTooSmall, Boot };
 
     static constexpr const char* kDesktopTooSmallMessage = "デスクトップ解像度が不足しているため起動できません。";
 

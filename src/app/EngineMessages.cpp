@@ -6,7 +6,8 @@
 #include "input/InputCodes.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
-#include "text/CBoxGlyphSource.h"
+#include "files/CSelvanePackFile.h"
+#include "text/CFontRendererGlyphSource.h"
 #include "text/CMessageDisplay.h"
 
 namespace selvane {
@@ -20,11 +21,14 @@ struct CurrentTag {
 
 }  // namespace
 
-std::shared_ptr<IGlyphSource> createMessageGlyphSource() { return std::make_shared<CBoxGlyphSource>(); }
-
 std::shared_ptr<CMessageDisplay> makeEngineMessages(std::shared_ptr<CDisplayManager> display) {
-    return std::make_shared<CMessageDisplay>(std::move(display), CTweenRegistry::instance(), createMessageGlyphSource,
-                                             CMessageDisplay::Hooks{});
+    // Every message layer gets glyphs from the game's font files, rendered
+    // font files and installed families; atlas pages come from the display's
+    // renderer.
+    auto files = std::make_shared<CSelvanePackFileFactory>();
+    std::shared_ptr<IGraphicsRenderer> renderer = display ? display->getRenderer() : nullptr;
+    auto glyphs = [files, renderer] { return makeGameGlyphSource(files, renderer); };
+    return std::make_shared<CMessageDisplay>(std::move(display), CTweenRegistry::instance(), glyphs, CMessageDisplay::Hooks{});
 }
 
 void connectEngineMessages(CMessageDisplay& messages, CSelvane& engine) {

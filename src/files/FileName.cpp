@@ -37,4 +37,50 @@ std::string CFileName::getExtension() const {
 
 std::string CFileName::getPathWithoutExtension() const { return getDirectoryWithSeparator() + getBaseName(); }
 
+CUrl::CUrl(std::string url, char separator) : CFileName(std::move(url), separator) {
+    std::string_view rest = getPath();
+    if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+        m_scheme = rest.substr(0, scheme + 3);
+        rest.remove_prefix(scheme + 3);
+    }
+    // The authority ends at the first '/', '?' or '#'.
+    std::size_t end = rest.find_first_of("/?#");
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view authority = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close != std::string_view::npos) {
+            m_bracketed = true;
+            m_host = authority.substr(1, close - 1);
+            authority.remove_prefix(close + 1);
+            if (!authority.empty() && authority.front() == ':') m_port = authority.substr(1);
+        } else {
+            m_host = authority;
+        }
+    } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        m_host = authority.substr(0, colon);
+        m_port = authority.substr(colon + 1);
+    } else {
+        m_host = authority;
+    }
+    const std::size_t fragment = rest.find('#');
+    if (fragment != std::string_view::npos) {
+        m_fragment = rest.substr(fragment);
+        rest = rest.substr(0, fragment);
+    }
+    const std::size_t query = rest.find('?');
+    if (query != std::string_view::npos) {
+        m_query = rest.substr(query);
+        rest = rest.substr(0, query);
+    }
+    m_urlPath = rest;
+}
+
+std::string CUrl::getTarget() const {
+    std::string target = m_urlPath + m_query + m_fragment;
+    if (target.empty() || target.front() != '/') target.insert(0, 1, '/');
+    return target;
+}
+
 }  // namespace selvane

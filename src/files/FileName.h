@@ -39,11 +39,28 @@ private:
     TextEncoding m_encoding;
 };
 
-// A web address for the network client, split like a path at '/'. It has no
-// file behaviour.
+// A web address for the network client, split like a path at '/' and into
+// its parts: scheme (up to and including "://", empty when absent), host (an
+// IPv6 literal without its brackets), port text, path, query (from '?') and
+// fragment (from '#'). It has no file behaviour.
 class CUrl : public CFileName {
 public:
-    explicit CUrl(std::string url, char separator = '/') : CFileName(std::move(url), separator) {}
+    explicit CUrl(std::string url, char separator = '/');
+
+    const std::string& getScheme() const { return m_scheme; }
+    const std::string& getHost() const { return m_host; }
+    const std::string& getPortText() const { return m_port; }
+    const std::string& getUrlPath() const { return m_urlPath; }
+    const std::string& getQuery() const { return m_query; }
+    const std::string& getFragment() const { return m_fragment; }
+    // The host was written in brackets (an IPv6 literal).
+    bool isBracketedHost() const { return m_bracketed; }
+    // What a request asks for: path + query + fragment, with a leading '/'.
+    std::string getTarget() const;
+
+private:
+    std::string m_scheme, m_host, m_port, m_urlPath, m_query, m_fragment;
+    bool m_bracketed = false;
 };
 
 }  // namespace selvane

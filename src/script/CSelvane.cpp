@@ -10,6 +10,8 @@
 #include "files/CharacterSet.h"
 #include "input/CMouseCursor.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignal.h"
+#include "platform/PlatformEvent.h"
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
@@ -72,6 +74,12 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.http = orNull(std::move(m_subsystems.http));
     m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
     registerTags();
+    const auto& store = CDynamicVariables::instance();
+    const auto positiveSetting = [&store](const char* key, std::size_t& into) {
+        if (store.has(key) && store.getInt(key) > 0) into = std::size_t(store.getInt(key));
+    };
+    positiveSetting("ini.MaxBlocksPerFrame", m_frameBlockLimit);
+    positiveSetting("ini.MaxCallDepth", m_callDepthLimit);
 }
 
 CSelvane::~CSelvane() = default;
@@ -113,6 +121,8 @@ bool CSelvane::boot(bool reset) {
     m_pendingEvents.clear();
     m_modeChangeBlocks.clear();
     m_keyHandlers.clear();
+    m_videoFinishHandlers.clear();
+    m_soundFinishHandlers.clear();
     m_screenDirectionHandler = CScriptBlock{};
     m_debugSkip.reset();
     m_debugMode = store.getInt("ini.DebugMode");
@@ -128,6 +138,7 @@ bool CSelvane::boot(bool reset) {
         setInitialVolumes(m_variables);
         m_subsystems.saveData->loadGlobalAndSystem();
         setSystemVariables(m_variables, currentSystemEnvironment());
+        m_variables.setInt("s.windowstouch", m_subsystems.touch->isAvailable() ? 1 : 0);
     }
     // The orientation at boot is the starting point: only later changes
     // call the direction handler.
@@ -217,6 +228,7 @@ void CSelvane::pushCall() {
 }
 
 bool CSelvane::call(std::string_view file, std::string_view label, bool keepPosition) {
+    if (m_callStack.size() >= m_callDepthLimit) return true;
     pushCall();
     if (!keepPosition && jump(label, file)) {
         m_callStack.pop_back();
@@ -249,7 +261,14 @@ bool CSelvane::returnFromCall() {
     return false;
 }
 
+bool CSelvane::refuseDeepCall(const CScriptBlock& block) {
+    if (m_callStack.size() < m_callDepthLimit) return false;
+    scriptError(1, block, "呼び出しが深すぎるため、この呼び出しを中止しました。");
+    return true;
+}
+
 void CSelvane::callMacro(const CScriptBlock& block) {
+    if (refuseDeepCall(block)) return;
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         pushCall();
         if (jump(block.name(), *file)) {
@@ -341,10 +360,11 @@ void CSelvane::executeNext() {
 
 void CSelvane::runBlocks() {
     if (m_frameBlockLimit == 0) {
-        while (m_mode == kRunning) executeNext();
+        while (m_mode == kRunning && !terminationRequested()) executeNext();
         return;
     }
-    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit; ++count) executeNext();
+    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit && !terminationRequested(); ++count)
+        executeNext();
 }
 
 // ---------------------------------------------------------------- frames
@@ -362,6 +382,7 @@ void CSelvane::update(std::uint32_t now) {
         m_debugChannelLog.clear();
     }
     m_subsystems.debugger->poll();
+    m_subsystems.saveData->poll();
     if (!m_callbacks.empty()) {
         std::vector<std::function<void()>> callbacks;
         callbacks.swap(m_callbacks);
@@ -396,6 +417,18 @@ void CSelvane::update(std::uint32_t now) {
     default: break;
     }
     if (m_mode == kRunning) runBlocks();
+}
+
+void CSelvane::onTouch(const PlatformEvent& event) {
+    int kind = 3;
+    switch (event.type) {
+    case PlatformEventType::TouchDown: kind = 0; break;
+    case PlatformEventType::TouchMove: kind = 1; break;
+    case PlatformEventType::TouchUp: kind = 2; break;
+    case PlatformEventType::FocusLost: break;
+    default: return;
+    }
+    m_subsystems.touch->touchEvent(kind, event.touchDevice, event.finger, event.x, event.y, m_now);
 }
 
 void CSelvane::reducedUpdate(std::uint32_t now) {
@@ -497,6 +530,14 @@ void CSelvane::raiseEvent(CScriptBlock handler) {
     // is all a script could still want to see.
     constexpr std::size_t kMaxPendingEvents = 256;
     if (m_pendingEvents.size() < kMaxPendingEvents) m_pendingEvents.push_back(std::move(handler));
+}
+
+void CSelvane::videoFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_videoFinishHandlers.find(id)) raiseEvent(*handler);
+}
+
+void CSelvane::soundFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_soundFinishHandlers.find(id)) raiseEvent(*handler);
 }
 
 void CSelvane::checkScreenDirection() {

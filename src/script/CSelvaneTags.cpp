@@ -12,6 +12,7 @@
 #include "input/CMouseCursor.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
+#include "script/EventHandlerTags.h"
 #include "script/Explode.h"
 #include "script/NativeCall.h"
 #include "script/TagTable.h"
@@ -76,6 +77,7 @@ void CSelvane::registerTags() {
         if (jump(block.get("label"), block.get("file"))) scriptError(1, block, kPlaceNotFound);
     };
     built["call"] = [this](const CScriptBlock& block, bool) {
+        if (refuseDeepCall(block)) return;
         if (call(block.get("file"), block.get("label"))) scriptError(1, block, kPlaceNotFound);
     };
     built["return"] = [this](const CScriptBlock&, bool) {
@@ -227,6 +229,10 @@ void CSelvane::registerTags() {
         if (const std::string* file = block.find("file")) m_rightClick.file = *file;
     };
 
+    built["save"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->saveTag(block); };
+    built["load"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->loadTag(block); };
+    built["autosave"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->autosaveTag(block); };
+
     built["avoid"] = [this](const CScriptBlock& block, bool) {
         m_avoid.applyTag(block.find("file"), block.find("windowbutton"), m_avoidActions);
     };
@@ -258,11 +264,12 @@ void CSelvane::registerTags() {
         m_hideAllowed = onUnlessZero(block, "allow");
         if (const std::string* windows = block.find("window")) m_subsystems.messages->setHideWindows(commaList(*windows));
     };
+    addEventHandlerTags(*this, built);
 
     const Handler unbuilt = [this](const CScriptBlock& block, bool) { scriptError(1, block, kUnbuilt); };
     const Handler ignored = [](const CScriptBlock&, bool) {};
     for (const std::string_view name : kTagNames) {
-        if (isUnbuiltTag(name) || isDisplayTag(name) || isMessageTag(name)) registerTag(std::string(name), unbuilt);
+        if (isUnbuiltTag(name) || isDisplayTag(name) || isSubsystemTag(name) || isMessageTag(name)) registerTag(std::string(name), unbuilt);
         else if (isIgnoredTag(name)) registerTag(std::string(name), ignored);
         else {
             assert(built.count(name) && "a tag that is neither built nor listed as unbuilt");

@@ -27,6 +27,11 @@ public:
     virtual bool isMinimized() { return false; }
     // The message layers (null while there are none).
     virtual IRunnerMessageLayers* messages() { return nullptr; }
+    // get_sound_info into variables under `name`; true when there is no
+    // sound to ask.
+    virtual bool soundInfo(const std::string* /*id*/, const std::string& /*name*/) { return true; }
+    // The display tree get_layer_info reads (null: no display).
+    virtual IRunnerDisplay* display() { return nullptr; }
 };
 
 // The `var` tag: a plain assignment with `data`, otherwise the function named
@@ -59,6 +64,7 @@ private:
     void exeParameters(const std::string& name);
     void fonts(const CScriptBlock& block, const std::string& name);
     void messageQuery(const CScriptBlock& block, const std::string& system, const std::string& name);
+    void layerInfo(const CScriptBlock& block, const std::string& name);
     void setArray(const std::string& name, const std::vector<std::string>& items);
 
     IVarHost& m_host;

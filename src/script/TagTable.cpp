@@ -31,16 +31,7 @@ namespace {
 // Registered, but their owners are not built yet: they report
 // "未実装のタグです。". A name leaves this list when its handler lands.
 constexpr std::string_view kUnbuiltTags[] = {
-    "calllua", "dialog", "caption", "openbrowser", "autosave", "save", "load", "unison", "slider",
-    "uidel", "backloglayer", "writebacklog", "ime", "backlog", "lyevent", "anime", "animedel", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
-    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
-    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout",
-    "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish", "delonclick", "delonrollover",
-    "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
-    "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
-    "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video", "httpget", "httppost",
+    "calllua", "dialog", "caption", "openbrowser", "unison", "backloglayer", "writebacklog", "ime", "backlog",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -48,7 +39,17 @@ constexpr std::string_view kUnbuiltTags[] = {
 // logic-only tests, reports them like unbuilt tags).
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
-    "/tweenset", "flip", "takess", "savess",
+    "/tweenset", "flip", "takess", "savess", "trans", "video",
+    "lyevent", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
+    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
+    "anime", "animedel", "slider", "uidel",
+};
+
+// Served by the other subsystems the window builds (sound, the network's
+// HTTP requests, …): registered over the unbuilt handler in the same way.
+constexpr std::string_view kSubsystemTags[] = {
+    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
+    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost",
 };
 
 // Served by the message display, which the window registers over the
@@ -74,5 +75,6 @@ bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
 
 bool isMessageTag(std::string_view name) { return contains(kMessageTags, name); }
+bool isSubsystemTag(std::string_view name) { return contains(kSubsystemTags, name); }
 
 }  // namespace selvane

@@ -17,6 +17,8 @@ bool isUnbuiltTag(std::string_view name);
 bool isDisplayTag(std::string_view name);
 // Message and text tags, which an engine with a message display gets from it.
 bool isMessageTag(std::string_view name);
+// Tags of the other subsystems the window builds (sound, the network, …).
+bool isSubsystemTag(std::string_view name);
 
 // Tags accepted and ignored for good.
 bool isIgnoredTag(std::string_view name);

@@ -28,6 +28,11 @@ public:
         return window && window->isMinimized();
     }
 
+    bool soundInfo(const std::string* id, const std::string& name) override {
+        return m_engine.subsystems().sound->reportInfo(id, name, m_engine.variables());
+    }
+    IRunnerDisplay* display() override { return m_engine.subsystems().display.get(); }
+
 private:
     const IVarWindowState* windowState() const {
         return dynamic_cast<const IVarWindowState*>(m_engine.subsystems().window.get());

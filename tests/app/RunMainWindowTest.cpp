@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "support/TempDir.h"
@@ -53,6 +56,26 @@ TEST_F(RunMainWindowTest, BadInputFilesAndAMissingBootScenarioFail) {
     CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "nothing.svt").string());
     options.frames = 1;
     EXPECT_NE(runMainWindow(options), 0);
+}
+
+TEST_F(RunMainWindowTest, NoDisplaySaysSoAndFails) {
+    // An X11 display that does not exist: the desktop cannot be reached at
+    // all, which is not the same failure as a desktop too small.
+    const std::string savedDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    const std::string savedDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", ":32000", 1);
+    options.headless = false;
+    options.frames = 1;
+    testing::internal::CaptureStderr();
+    const int status = runMainWindow(options);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    if (savedDisplay.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", savedDisplay.c_str(), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("デスクトップ解像度"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -60,5 +60,34 @@ TEST(CUrl, SplitsWebAddressesAtSlashes) {
     EXPECT_EQ(url.getExtension(), "json");
 }
 
+TEST(CUrl, SplitsIntoSchemeHostPortAndTarget) {
+    struct Case {
+        const char* url;
+        const char* scheme;
+        const char* host;
+        const char* port;
+        const char* target;
+        bool bracketed;
+    };
+    const Case cases[] = {
+        {"http://example.com", "http://", "example.com", "", "/", false},
+        {"http://example.com:8080/a/b.cgi?x=1&y=2#top", "http://", "example.com", "8080", "/a/b.cgi?x=1&y=2#top", false},
+        {"http://[::1]:8080/a?q#f", "http://", "::1", "8080", "/a?q#f", true},
+        {"https://[fe80::1]/", "https://", "fe80::1", "", "/", true},
+        {"example.com/news.txt", "", "example.com", "", "/news.txt", false},
+        {"http://host?only=query", "http://", "host", "", "/?only=query", false},
+        {"http://host#frag", "http://", "host", "", "/#frag", false},
+        {"http://", "http://", "", "", "/", false},
+    };
+    for (const Case& c : cases) {
+        const CUrl url(c.url);
+        EXPECT_EQ(url.getScheme(), c.scheme) << c.url;
+        EXPECT_EQ(url.getHost(), c.host) << c.url;
+        EXPECT_EQ(url.getPortText(), c.port) << c.url;
+        EXPECT_EQ(url.getTarget(), c.target) << c.url;
+        EXPECT_EQ(url.isBracketedHost(), c.bracketed) << c.url;
+    }
+}
+
 }  // namespace
 }  // namespace selvane

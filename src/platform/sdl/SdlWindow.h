@@ -14,7 +14,7 @@ namespace selvane {
 // one CloseRequested the game may veto.
 class CSdlWindow final : public CPlatformWindowBase {
 public:
-    CSdlWindow();
+    explicit CSdlWindow(bool openGl = false);
     ~CSdlWindow() override;
     CSdlWindow(const CSdlWindow&) = delete;
     CSdlWindow& operator=(const CSdlWindow&) = delete;
@@ -25,6 +25,7 @@ public:
     bool open(const PlatformRect& client, const PlatformWindowStyle& style, std::string_view titleUtf8) override;
     void close() override;
     bool isOpen() const override { return m_window != nullptr; }
+    bool hasDisplay() const override { return m_videoReady; }
 
     void setStyle(const PlatformWindowStyle& style) override;
     void setClientRect(const PlatformRect& client) override;
@@ -40,6 +41,7 @@ public:
     bool isMinimized() const override;
 
     int screenDirection() const override;
+    int directTouchDevices() const override;
     void setCursorVisible(bool visible) override;
     void warpMouse(int clientX, int clientY) override;
 
@@ -54,6 +56,8 @@ private:
     void openPad(int deviceIndex);
 
     bool m_videoReady = false;
+    bool m_padTried = false;
+    bool m_openGl = false;
     bool m_padReady = false;
     SDL_Window* m_window = nullptr;
     _SDL_Joystick* m_pad = nullptr;
