@@ -627,6 +627,8 @@ TEST(LayerDisplay, LayerInfoReadsNodesByPathAndWalksTheWholeTree) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].first, "box");
     EXPECT_EQ(all[1].first, "box.face");
+}
+
 TEST(LayerDisplay, TheEventPassRunsWithEveryFrameUpdateEvenWhenTheDrawIsSkipped) {
     auto renderer = std::make_shared<CGdiRenderer>();
     renderer->initializeWithSize(32, 16);
