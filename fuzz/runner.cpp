@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 #include "input/InputCodes.h"
 #include "platform/DeviceState.h"
@@ -16,16 +18,29 @@
 
 namespace {
 
-const std::filesystem::path& gameFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("selvane-fuzz-runner-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        std::ofstream(path / "macro.svt", std::ios::binary)
+// The game folder of this process, removed with everything in it when the
+// process ends (libFuzzer and the replay driver both leave through exit).
+class GameFolder {
+public:
+    GameFolder() : m_path(std::filesystem::temp_directory_path() / ("selvane-fuzz-runner-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(m_path);
+        std::ofstream(m_path / "macro.svt", std::ios::binary)
             << "*m\n[var name=t.m data=$a]@[return]\n*n\n[call label=m][return]\n";
-        std::ofstream(path / "sub.svt", std::ios::binary) << "*x\n[wait time=20][return]\n*y\n[jump file=main.svt]\n";
-        return path;
-    }();
-    return folder;
+        std::ofstream(m_path / "sub.svt", std::ios::binary) << "*x\n[wait time=20][return]\n*y\n[jump file=main.svt]\n";
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const std::filesystem::path& gameFolder() {
+    static const GameFolder folder;
+    return folder.path();
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.setLogOutput(sink);
     engine.setForcedLogLevel(3);
     engine.setFrameBlockLimit(2000);
+    engine.setCallDepthLimit(200);
     if (engine.boot()) return 0;
     std::uint32_t now = 0;
     for (int frame = 0; frame < 8 && !engine.isExiting(); ++frame) {

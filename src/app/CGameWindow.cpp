@@ -14,6 +14,18 @@ bool CGameWindow::create(int x, int y, int width, int height, std::string_view t
         if (CWindow::create(fitted.x, fitted.y, fitted.width, fitted.height, title, style)) return true;
     }
     m_settledSize = {getWidth(), getHeight()};
+    // Most desktops decide a window's decoration only once it is on screen,
+    // so the check above may have counted none: a window that fits only
+    // without its frame is shrunk now that the frame is known.
+    const PlatformSize frame = platform().frameExtras(style);
+    const PlatformSize desktop{getDesktopWidth(), getDesktopHeight()};
+    if (getWidth() + frame.width > desktop.width || getHeight() + frame.height > desktop.height) {
+        const PlatformRect fitted = shrinkToDesktop(width, height, desktop, frame);
+        if (fitted.width > 0 && fitted.height > 0) {
+            CWindow::resize(fitted.x, fitted.y, fitted.width, fitted.height, style);
+            m_settledSize = {fitted.width, fitted.height};
+        }
+    }
     return false;
 }
 

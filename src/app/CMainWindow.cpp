@@ -175,6 +175,12 @@ bool CMainWindow::onMessage(const PlatformEvent& event) {
     case PlatformEventType::Exposed:
         m_engine->onExpose();
         return true;
+    case PlatformEventType::TouchDown:
+    case PlatformEventType::TouchMove:
+    case PlatformEventType::TouchUp:
+    case PlatformEventType::FocusLost:
+        m_engine->onTouch(event);
+        return true;
     default:
         return true;
     }

@@ -8,6 +8,7 @@
 #include "display/CTweenRegistry.h"
 #include "files/CSelvanePackFile.h"
 #include "script/CSelvane.h"
+#include "video/CVideoTag.h"
 
 namespace selvane {
 
@@ -20,13 +21,20 @@ struct CurrentTag {
 
 }  // namespace
 
-EngineDisplay makeEngineDisplay(CMainWindow& window) {
+EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer) {
     EngineDisplay display;
+    DisplaySettings settings = DisplaySettings::fromConfiguration();
+    settings.renderer = renderer;
     display.manager = std::make_shared<CDisplayManager>(&window, &window.platform(),
-                                                        std::make_shared<CSelvanePackFileFactory>(),
-                                                        DisplaySettings::fromConfiguration());
+                                                        std::make_shared<CSelvanePackFileFactory>(), settings);
+    if (renderer == RendererRequest::Gpu && display.manager->isSoftware()) return {};
     // The hooks are filled by connectEngineDisplay once the engine exists.
     display.layers = std::make_shared<CLayerDisplay>(display.manager, CLayerDisplay::Hooks{}, CTweenRegistry::instance());
+    // Players read the window's frame clock: the virtual one in fixed-step
+    // runs, so headless runs show the same frames every time.
+    IClock* clock = &window.getFps().clock();
+    display.video = std::make_shared<CVideoTag>(*display.layers, std::make_shared<CSelvanePackFileFactory>(),
+                                                [clock] { return clock->now(); });
     return display;
 }
 
@@ -44,6 +52,31 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
         engine.caret().wait = wait;
         engine.setMode(CSelvane::kTimedWait);
     };
+    // The mode the runner left for a transition, restored when it ends.
+    auto savedMode = std::make_shared<int>(CSelvane::kRunning);
+    hooks.beginTransitionWait = [&engine, savedMode](bool clickable) {
+        if (engine.mode() == CSelvane::kLoading) return;
+        *savedMode = engine.mode();
+        engine.caret().clearWait();
+        engine.setMode(clickable ? CSelvane::kTransition : CSelvane::kTimedWait);
+    };
+    hooks.endTransitionWait = [&engine, savedMode] {
+        // Only the transition's own wait ends here: a mode-4 wait with a
+        // condition belongs to another tag.
+        const bool transitionWait = engine.mode() == CSelvane::kTransition ||
+                                    (engine.mode() == CSelvane::kTimedWait && !engine.caret().wait.any());
+        if (transitionWait) engine.setMode(*savedMode);
+    };
+    hooks.waitNextFrame = [&engine] {
+        if (engine.mode() == CSelvane::kLoading) return;
+        CCaret::Wait wait;
+        wait.time = true;
+        wait.deadline = engine.now();
+        engine.caret().wait = wait;
+        engine.setMode(CSelvane::kTimedWait);
+    };
+    hooks.isSkipping = [&engine] { return engine.isSkipping(); };
+    hooks.isDebugSkipping = [&engine] { return engine.isDebugSkipping(); };
     hooks.callLayerEvent = [&engine](const std::string& file, const std::string& label, const std::string& handler) {
         CScriptBlock::Attributes attributes;
         if (!file.empty()) attributes["file"] = file;
@@ -56,6 +89,28 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
         x = point.x;
         y = point.y;
     };
+    hooks.pointer = [&engine] {
+        CSelvaneInput& input = engine.input();
+        const ClientPoint point = input.getMouseClientPoint();
+        PointerState pointer;
+        pointer.x = static_cast<float>(point.x);
+        pointer.y = static_cast<float>(point.y);
+        // A click completes on the release, so a press that turns into a
+        // drag or a touch that turns into a flick is no click.
+        pointer.clicked = input.isUpEdge(inputcode::kLeftButton);
+        pointer.held = input.isDown(inputcode::kLeftButton);
+        pointer.pressed = input.isDownEdge(inputcode::kLeftButton);
+        return pointer;
+    };
+    hooks.raiseEvent = [&engine](const LayerEventCall& call) {
+        // A modal dialog holds every layer event back.
+        if (engine.mode() == CSelvane::kDialog) return;
+        CScriptBlock::Attributes attributes;
+        for (const auto& [name, value] : call.attributes) attributes[name] = value;
+        engine.raiseEvent(CScriptBlock(call.tag, std::move(attributes), 0));
+    };
+    hooks.getIntVariable = [&engine](const std::string& name) { return engine.variables().getInt(name); };
+    hooks.setIntVariable = [&engine](const std::string& name, int value) { engine.variables().setInt(name, value); };
     display.layers->setHooks(std::move(hooks));
 
     display.layers->registerTags([&engine, current](std::string_view name, CLayerDisplay::TagHandler handler) {
@@ -64,6 +119,15 @@ void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
             handler(LayerAttributes(block.attributes().begin(), block.attributes().end()), replay);
             current->block = nullptr;
         });
+    });
+    engine.registerTag("video", [current, layers = display.layers, video = display.video](const CScriptBlock& block,
+                                                                                          bool replay) {
+        current->block = &block;
+        const bool saved = layers->isReplaying();
+        layers->setReplaying(replay);
+        video->run(LayerAttributes(block.attributes().begin(), block.attributes().end()));
+        layers->setReplaying(saved);
+        current->block = nullptr;
     });
 }
 

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "render/RendererChoice.h"
+
 namespace selvane {
 
 class CDisplayManager;
 class CLayerDisplay;
 class CMainWindow;
 class CSelvane;
+class CVideoTag;
 
 // The display of a running game: the display manager on the main window and
 // the layer display that serves the layer and tween tags. Made with the
@@ -15,13 +18,17 @@ class CSelvane;
 struct EngineDisplay {
     std::shared_ptr<CDisplayManager> manager;
     std::shared_ptr<CLayerDisplay> layers;
+    // The `video` tag: video layers in the tree, read at the engine clock.
+    std::shared_ptr<CVideoTag> video;
 };
 
 // Builds the display for the window (the renderer is chosen from the
 // configuration), hands it to the engine's subsystems through `layers`, and
 // connects the runner's services to it. Call `connectEngineDisplay` once the
 // engine exists: it registers the layer and tween tags in its tag table.
-EngineDisplay makeEngineDisplay(CMainWindow& window);
+// A request for the GPU renderer that cannot be met leaves both members null
+// (the reason is on stderr).
+EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer = RendererRequest::Automatic);
 void connectEngineDisplay(EngineDisplay& display, CSelvane& engine);
 
 }  // namespace selvane

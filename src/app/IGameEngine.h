@@ -5,6 +5,7 @@
 namespace selvane {
 
 class CInputBase;
+struct PlatformEvent;
 
 // Why the window asks the game before acting on one of its buttons.
 enum class WindowButton : int { Close = 0, Maximize = 1, Minimize = 2 };
@@ -57,6 +58,8 @@ public:
     // The input layer, for coordinate conversion of scripted input (null
     // before it exists).
     virtual CInputBase* getInput() = 0;
+    // A finger event, or the focus lost (every finger ends).
+    virtual void onTouch(const PlatformEvent& /*event*/) {}
 };
 
 }  // namespace selvane

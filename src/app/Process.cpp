@@ -1,6 +1,8 @@
 #include "app/Process.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "app/GameLocation.h"
@@ -19,6 +21,7 @@
 #include "files/PackKey.h"
 #include "platform/ExecutablePath.h"
 #include "platform/MessageBox.h"
+#include "platform/SpecialFolders.h"
 
 namespace selvane {
 
@@ -52,6 +55,7 @@ StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExec
     const auto arguments = parseCommandLine(joinGameCommandLine(options.gameArguments));
     store.setMap("ApplicationArguments", arguments);
     setTextEncoding(TextEncoding::Utf8);
+    clearNativeFolders();
 
     if (!options.packKeyHex.empty() && setPackIndexKeyHex(options.packKeyHex)) {
         std::fprintf(stderr, "selvane: --pack-key needs exactly 40 hex digits\n");
@@ -83,11 +87,19 @@ StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExec
     const std::string instanceName = store.getString("ini.PreventMultipleProcess");
     if (!instanceName.empty() && instanceLock.anotherInstanceRuns(instanceName)) return {false, 0};
 
-    // From here on, paths inside the engine are in the game's encoding.
+    // From here on, paths inside the engine are in the game's encoding. A
+    // folder name that encoding cannot hold reads back to its native form
+    // through the registered folders, so the game still finds its archive and
+    // nothing is created beside the folders the player has.
     const TextEncoding encoding = textEncoding();
-    const std::string gameFolder = utf8ToEngine(location.gameFolder, encoding);
-    setMainPackPath(utf8ToEngine(location.mainPackPath, encoding));
-    store.setString("ApplicationPath", utf8ToEngine(location.applicationPath, encoding));
+    const auto engineForm = [encoding](const std::string& nativePath) {
+        const std::string engine = utf8ToEngine(nativePath, encoding);
+        registerNativeFolder(engine, encoding, nativePath);
+        return engine;
+    };
+    const std::string gameFolder = engineForm(location.gameFolder);
+    setMainPackPath(engineForm(location.mainPackPath));
+    store.setString("ApplicationPath", engineForm(location.applicationPath));
     store.setString("GameDataPath", gameFolder);
 
     SaveFolderSettings save;
@@ -98,6 +110,11 @@ StartupOutcome startUp(const RuntimeOptions& options, const std::string& ownExec
     save.overrideFolder = options.saveDirectory;
     save.gameFolderWritable = isWritableFolder(location.gameFolder);
     const std::string saveFolder = saveFolderPath(save, encoding);
+    SaveFolderSettings nativeSave = save;
+    nativeSave.gameFolder = location.gameFolder;
+    nativeSave.savePath = engineToUtf8(save.savePath, encoding);
+    std::replace(nativeSave.savePath.begin(), nativeSave.savePath.end(), '\\', '/');
+    registerNativeFolder(saveFolder, encoding, saveFolderPath(nativeSave, TextEncoding::Utf8));
     store.setString("SaveDataPath", saveFolder);
     // The folder is made with its parents; unwritable places fail silently
     // and the save data reports its own errors later.
@@ -121,6 +138,9 @@ int runProcess(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "selvane: %s\n", error.c_str());
         return 2;
     }
+    std::error_code noDirectory;
+    const std::filesystem::path startDirectory = std::filesystem::current_path(noDirectory);
+    if (!noDirectory) anchorPaths(options, startDirectory.string());
     if (options.showHelp) {
         std::fputs(runtimeHelpText().c_str(), stdout);
         return 0;
@@ -130,6 +150,7 @@ int runProcess(const std::vector<std::string>& arguments) {
         return 0;
     }
     if (options.headless) setMessageBoxesEnabled(false);
+    if (options.windowsVersion) setWindowsVersion(options.windowsVersion->first, options.windowsVersion->second);
 
     int exitCode = 0;
     {

@@ -1,5 +1,4 @@
 #include "app/RunMainWindow.h"
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -7,19 +6,27 @@
 
 #include "app/CMainWindow.h"
 #include "app/EngineDisplay.h"
+#include "app/EngineMessages.h"
+#include "text/CMessageDisplay.h"
+#include "app/EngineSound.h"
+#include "app/RunnerTouch.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "lua/CLua.h"
+#include "net/CSelvaneDebugger.h"
 #include "net/CSelvaneHttp.h"
 #include "platform/IClock.h"
+#include "platform/IGlContext.h"
 #include "platform/TerminationSignal.h"
 #include "script/CSelvane.h"
 #include "script/DumpVariables.h"
 #include "display/CDisplayManager.h"
 #include "display/CLayerDisplay.h"
 #include "script/VarTagHandler.h"
+#include "save/game/CSaveData.h"
+#include "sound/CSelvaneSound.h"
 
 namespace selvane {
 
@@ -131,6 +138,15 @@ int runMainWindow(const RuntimeOptions& options) {
 
     PlatformWindowOptions platformOptions;
     platformOptions.headless = options.headless;
+    if (options.desktop) platformOptions.headlessDesktop = {options.desktop->first, options.desktop->second};
+    platformOptions.headlessFrame = {options.desktopFrame.first, options.desktopFrame.second};
+    // The window is opened for OpenGL only when the GPU renderer will be
+    // tried: asked for, or a graphics card found by a probe that unloads what
+    // it loaded, so a software start keeps no GL driver.
+    platformOptions.openGl =
+        !options.headless && (options.renderer == RendererRequest::Gpu ||
+                              (options.renderer == RendererRequest::Automatic &&
+                               !DisplaySettings::fromConfiguration().softwareForced && probeHardwareGl()));
     CMainWindow window(createPlatformWindow(platformOptions), fps);
     window.setFrameLimit(options.frames);
     if (!script.empty()) window.setScriptedInput(&script);
@@ -140,21 +156,44 @@ int runMainWindow(const RuntimeOptions& options) {
     const int height = store.has("ini.Height") ? store.getInt("ini.Height") : 600;
     CSelvane* runner = nullptr;
     EngineDisplay display;
+    EngineSound sound;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
-        display = makeEngineDisplay(owner);
+        const RendererRequest renderer =
+            options.headless && options.renderer == RendererRequest::Automatic ? RendererRequest::Software : options.renderer;
+        display = makeEngineDisplay(owner, renderer);
+        if (!display.manager) return nullptr;
         CSelvane::Subsystems subsystems;
         subsystems.window = std::make_shared<RunnerWindow>(owner);
         subsystems.display = display.layers;
+        auto messages = makeEngineMessages(display.manager);
+        subsystems.messages = messages;
+        auto saveData = std::make_shared<CSaveData>();
+        subsystems.saveData = saveData;
+        sound = makeEngineSound(options.headless);
+        subsystems.sound = sound.sound;
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
         auto lua = std::make_shared<CLua>();
         subsystems.lua = lua;
+        CDebugServer::Options debugServer;
+        debugServer.address = store.getString("ini.DebugServerAddress");
+        debugServer.token = store.getString("ini.DebugServerToken");
+        auto debugger = std::make_shared<CSelvaneDebugger>(debugServer);
+        subsystems.debugger = debugger;
+        subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
+        saveData->attach(*engine, &display.layers->history());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
+        connectEngineMessages(*messages, *engine);
+        // A fixed-step run draws the same numbers every time.
+        if (options.seed) engine->seedRandom(*options.seed);
+        else if (options.fixedStep) engine->seedRandom(1);
+        connectEngineSound(sound, *engine);
         http->attach(*engine);
         lua->attach(*engine);
+        debugger->attach(*engine);
         runner = engine.get();
         return engine;
     };

@@ -27,6 +27,7 @@ const Setting kSettings[] = {
     {"ini.SideCut", "SIDECUT", Kind::Bool, 0, nullptr},
     {"ini.SidePicture", "SIDE_PICTURE", Kind::String, 0, ""},
     {"ini.SurfaceCacheSize", "SURFACE_CACHE_SIZE", Kind::Int, 0, nullptr},
+    {"ini.ImagePixelLimit", "IMAGE_PIXEL_LIMIT", Kind::Int, 0, nullptr, false},
     {"ini.FontCacheSize", "FONT_CACHE_SIZE", Kind::Int, 0, nullptr, false},
     {"ini.PowerSaving", "POWER_SAVING", Kind::Int, 0, nullptr},
     {"ini.Boot", "BOOT", Kind::String, 0, "main.svt"},
@@ -43,6 +44,13 @@ const Setting kSettings[] = {
     {"ini.FixedAspectRatio", "FIXED_ASPECT_RATIO", Kind::Bool, 0, nullptr},
     {"ini.ForceSoftwareRender", "FORCE_SOFTWARE_RENDER", Kind::Bool, 0, nullptr},
     {"ini.PreventMultipleProcess", "PREVENT_MULTIPLE_PROCESS", Kind::String, 0, ""},
+    // The debug server listens on the loopback addresses unless an address
+    // is named here; it then requires this token with every request.
+    {"ini.DebugServerAddress", "DEBUG_SERVER_ADDRESS", Kind::String, 0, ""},
+    {"ini.DebugServerToken", "DEBUG_SERVER_TOKEN", Kind::String, 0, ""},
+    // Guards against scripts that never wait or recurse without end.
+    {"ini.MaxBlocksPerFrame", "MAX_BLOCKS_PER_FRAME", Kind::Int, 1000000, nullptr},
+    {"ini.MaxCallDepth", "MAX_CALL_DEPTH", Kind::Int, 10000, nullptr},
 };
 
 constexpr std::string_view kSection = "WINDOWS";

@@ -1,11 +1,13 @@
 #include "display/CDisplayManager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "config/CDynamicVariables.h"
 #include "display/CGdiRenderer.h"
+#include "display/CGpuRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
 #include "render/CImageLoaders.h"
@@ -13,7 +15,10 @@
 #include "render/CPng.h"
 #include "render/CPsdLoader.h"
 #include "render/CSurfaceManager.h"
+#include "render/ImageLimits.h"
 #include "render/RenderSettings.h"
+#include "platform/IGlContext.h"
+#include "platform/IPlatformWindow.h"
 #include "render/RendererChoice.h"
 
 namespace selvane {
@@ -27,16 +32,35 @@ DisplaySettings DisplaySettings::fromConfiguration() {
     s.sidePicture = store.getString("ini.SidePicture");
     s.powerSaving = store.getInt("ini.PowerSaving");
     s.surfaceCacheSize = surfaceCacheBudget();
+    s.imagePixelLimit = imagePixelLimitSetting();
     s.softwareForced = softwareRenderForced();
     return s;
 }
 
+namespace {
+
+// A GL context for the window (or, on a window without one, a surfaceless
+// context), kept only when it may be used: the automatic choice wants a
+// graphics card, and a CPU rasteriser's context is released again at once.
+std::shared_ptr<IGraphicsRenderer> makeGpuRenderer(IPlatformWindow* platform, RendererRequest request) {
+    if (!platform) return nullptr;
+    std::string error;
+    auto context = platform->nativeHandle() ? createWindowGlContext(*platform, error) : createSurfacelessGlContext(error);
+    if (!context) {
+        if (request == RendererRequest::Gpu) std::fprintf(stderr, "selvane: --renderer=gpu: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (request != RendererRequest::Gpu && !context->isHardware()) return nullptr;
+    return std::make_shared<CGpuRenderer>(std::move(context), platform);
+}
+
+}  // namespace
+
 CDisplayManager::CDisplayManager(CMainWindow* window, IPlatformWindow* platform, std::shared_ptr<CFileFactory> files,
                                  const DisplaySettings& settings)
     : m_window(window) {
-    // No GPU compositor is built into this run-time yet: the choice always
-    // lands on the software one, which is the reference for every pixel.
-    const RendererChoice choice = chooseRenderer(settings.softwareForced, window, nullptr,
+    const bool software = settings.softwareForced || settings.renderer == RendererRequest::Software;
+    const RendererChoice choice = chooseRenderer(software, window, [platform, &settings] { return makeGpuRenderer(platform, settings.renderer); },
                                                  [platform] { return std::make_shared<CGdiRenderer>(platform); });
     m_renderer = choice.renderer;
     m_software = choice.software;
@@ -61,6 +85,7 @@ void CDisplayManager::construct(const DisplaySettings& settings) {
         m_loaders->addLoader(std::make_shared<CJpg>());
         m_loaders->addLoader(std::make_shared<CPsdLoader>());
     }
+    setImagePixelLimit(settings.imagePixelLimit);
     m_surfaces = std::make_shared<CSurfaceManager>(m_renderer, m_loaders, settings.surfaceCacheSize);
     m_root = std::make_shared<CSelvaneLayer>(m_renderer, m_surfaces);
     m_transitionLayer = m_renderer->createLayer();
@@ -138,6 +163,10 @@ void CDisplayManager::layout() {
 }
 
 void CDisplayManager::flip() {
+    // Any flip ends a running transition at once: the new picture is shown
+    // unmasked.
+    dropRuleMask();
+    m_transition = TransitionNone;
     m_root->flip();
     m_backPageChanged = true;
     if (m_powerSaving == 1) m_powerSaving = 2;
@@ -145,6 +174,12 @@ void CDisplayManager::flip() {
 
 void CDisplayManager::processEvents() {
     if (m_transition != TransitionNone) return;
+    // The pass handles, and so clears, position and visibility changes before
+    // the frame's skip test reads the dirty bits: that a change was seen is
+    // kept for the test, or a moving layer would never be drawn.
+    if (m_root->getDirtyFlags() != 0 || m_root->isSubtreeDirty(false) || managerElementsDirty()) m_changedSinceDraw = true;
+    m_eventPass.begin(m_pointerSource ? m_pointerSource() : PointerState{});
+    LayerEventPass::Scope eventScope(m_eventPass);
     m_root->update(m_screenMatrix, 1.0f);
     m_root->clearDirtyFlags();
     for (auto* registry : {&m_uiElements, &m_messageLayers}) {
@@ -176,9 +211,10 @@ void CDisplayManager::drawManagerElements() {
 }
 
 void CDisplayManager::renderFrame() {
-    if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone &&
+    if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone && !m_changedSinceDraw &&
         m_root->peekBackPage()->getDirtyFlags() == 0 && !m_root->isSubtreeDirty(true) && !managerElementsDirty())
         return;
+    m_changedSinceDraw = false;
     if (m_powerSaving == 2) m_powerSaving = 1;
     if (m_renderer->beginFrame()) layout();
     m_renderer->setRenderTarget(nullptr);
@@ -232,22 +268,24 @@ void CDisplayManager::recreateDevice() {
 }
 
 void CDisplayManager::beginTransition(TransitionState state, std::shared_ptr<ISurface> rule, int vague, int step) {
+    if (state != TransitionRule) dropRuleMask();
     m_transition = state;
     if (rule) m_ruleSurface = std::move(rule);
     m_transitionVague = vague;
     m_transitionStep = step;
     m_backPageChanged = true;
     m_transitionLayer->setAlpha(state == TransitionCrossFade ? 0.0f : 1.0f);
-    if (state != TransitionRule) m_transitionLayer->setMask(nullptr);
+}
+
+void CDisplayManager::dropRuleMask() {
+    if (m_transition != TransitionRule) return;
+    m_transitionLayer->setMask(nullptr);
+    m_transitionLayer->setMaskTransition(-1, 0);  // no rule computation
 }
 
 void CDisplayManager::setTransitionAlpha(float alpha) { m_transitionLayer->setAlpha(alpha); }
 
-void CDisplayManager::endTransition() {
-    m_transition = TransitionNone;
-    m_transitionLayer->setMask(nullptr);
-    flip();
-}
+void CDisplayManager::endTransition() { flip(); }
 
 void CDisplayManager::setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element) {
     if (element) m_uiElements[id] = std::move(element);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "display/CMatrix2D.h"
+#include "display/FrameClock.h"
+#include "display/LayerEventPass.h"
+#include "render/RendererChoice.h"
 
 namespace selvane {
 
@@ -29,7 +33,9 @@ struct DisplaySettings {
     std::string sidePicture;
     int powerSaving = 0;
     std::int64_t surfaceCacheSize = 0;  // bytes
+    std::int64_t imagePixelLimit = 0;   // 0: the loaders' default
     bool softwareForced = false;
+    RendererRequest renderer = RendererRequest::Automatic;
 
     // "ini.Width", "ini.Height", "ini.SideCut", "ini.SidePicture",
     // "ini.PowerSaving", the surface cache budget and the software switch.
@@ -61,12 +67,17 @@ public:
     int getGameWidth() const { return m_gameWidth; }
     int getGameHeight() const { return m_gameHeight; }
 
-    // Makes the back pages the shown ones.
+    // Makes the back pages the shown ones, ending any transition.
     void flip();
     void layout();
     // The event pass: the tree and the manager's own elements get update and
     // clearDirtyFlags with the screen matrix (nothing while a transition runs).
     void processEvents();
+    // Where the event pass reads the pointer each frame (none: no pointer).
+    void setPointerSource(std::function<PointerState()> source) { m_pointerSource = std::move(source); }
+    LayerEventPass& eventPass() { return m_eventPass; }
+    // The engine clock of the frame being made (frame animations read it).
+    const std::shared_ptr<FrameClock>& getClock() const { return m_clock; }
     void renderFrame();
     // Shows the last composed frame again without composing (the desktop
     // asked for the window's content while power saving skips frames).
@@ -91,7 +102,12 @@ public:
     void beginTransition(TransitionState state, std::shared_ptr<ISurface> rule, int vague, int step);
     void setTransitionStep(int step) { m_transitionStep = step; }
     void setTransitionAlpha(float alpha);
+    // The display flip: ends the transition and shows the back pages.
     void endTransition();
+    // The game-sized grey plane a rule transition reads (replaced by
+    // beginTransition's rule when one is given).
+    const std::shared_ptr<ISurface>& getRuleSurface() const { return m_ruleSurface; }
+    int getTransitionStep() const { return m_transitionStep; }
     TransitionState getTransitionState() const { return m_transition; }
     const std::shared_ptr<ILayer>& getTransitionLayer() const { return m_transitionLayer; }
 
@@ -107,6 +123,7 @@ public:
 
 private:
     void construct(const DisplaySettings& settings);
+    void dropRuleMask();
     bool managerElementsDirty() const;
     void drawManagerElements();
 
@@ -136,6 +153,10 @@ private:
     CMatrix2D m_screenMatrix;
     CMatrix2D m_offscreenMatrix;
     std::int64_t m_composedFrames = 0;
+    bool m_changedSinceDraw = false;  // the event pass handled a change the next draw must show
+    LayerEventPass m_eventPass;
+    std::shared_ptr<FrameClock> m_clock = std::make_shared<FrameClock>();
+    std::function<PointerState()> m_pointerSource;
 };
 
 }  // namespace selvane

@@ -1,6 +1,7 @@
 #include "display/CDisplayObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace selvane {
 
@@ -22,10 +23,10 @@ std::uint32_t CDisplayObject::getDirtyFlags() const {
 }
 
 void CDisplayObject::setRotate(float v) {
-    // Whole turns are removed with integer division, keeping the sign:
-    // 370.5 → 10.5, −370.5 → −10.5, 720 → 0.
-    const long turns = static_cast<long>(v) / 360;
-    change(m_rotate, v - static_cast<float>(turns * 360), DirtyMatrix | DirtyAppearance);
+    // Whole turns are removed keeping the sign: 370.5 → 10.5, −370.5 → −10.5,
+    // 720 → 0. A remainder, not an integer conversion, so that no angle can
+    // overflow; an angle that is not a number turns nothing.
+    change(m_rotate, std::isfinite(v) ? std::fmod(v, 360.0f) : 0.0f, DirtyMatrix | DirtyAppearance);
 }
 
 void CDisplayObject::setLayerMode(int v) {

@@ -70,6 +70,7 @@ protected:
     virtual void processEvents(const CMatrix2D&, float, std::uint32_t) {}
     virtual void render(const CMatrix2D&, float, std::uint32_t) {}
     void markHandled(std::uint32_t bits) { m_handled |= bits; }
+    const CMatrix2D& getParentMatrix() const { return m_parentMatrix; }
 
     template <class T>
     void change(T& field, const T& value, std::uint32_t bits) {

@@ -1,5 +1,10 @@
 #include "display/CLayer.h"
 
+#include <algorithm>
+
+#include "display/LayerEventPass.h"
+#include "display/RuleMask.h"
+#include "render/IGraphicsRenderer.h"
 #include "render/ISurface.h"
 
 namespace selvane {
@@ -20,6 +25,11 @@ CLayer::CLayer(const CLayer& other, bool copyState) : CDisplayObject(), m_render
     m_dragArea = other.m_dragArea;
     m_handlers = other.m_handlers;
     m_enabled = other.m_enabled;
+    // The pointer's relation to the layer goes with it to the new page: a
+    // flip must not make a hovered layer roll over again or drop a drag.
+    m_hovered = other.m_hovered;
+    m_dragMouseStart = other.m_dragMouseStart;
+    m_dragLayerStart = other.m_dragLayerStart;
     m_inverse = other.m_inverse;
     m_inverseValid = other.m_inverseValid;
 }
@@ -47,7 +57,16 @@ LayerEventHandler CLayer::getEventHandler(int kind) const {
 bool CLayer::isEventEnabled(int kind) const { return kind >= 0 && kind < kEventKinds && m_enabled[kind]; }
 
 void CLayer::setEventHandler(int kind, LayerEventHandler handler) {
-    if (kind >= 0 && kind < kEventKinds) m_handlers[kind] = std::move(handler);
+    if (kind < 0 || kind >= kEventKinds) return;
+    // A rollout handler on a layer that had no handler yet starts from the
+    // pointer's present state: a pointer that was never over the layer must
+    // not fire a rollout at once.
+    if (kind == EventRollout && handler && getVisible() && !m_draggable &&
+        std::none_of(m_handlers.begin(), m_handlers.end(), [](const LayerEventHandler& h) { return bool(h); })) {
+        const PointerState& pointer = LayerEventPass::latestPointer();
+        m_hovered = hitTest(pointer.x, pointer.y);
+    }
+    m_handlers[kind] = std::move(handler);
 }
 
 void CLayer::setEventEnabled(int kind, bool on) {
@@ -81,6 +100,21 @@ void CLayer::setRuleAlpha(std::shared_ptr<ISurface> plane) {
     addDirtyFlags(DirtyAppearance);
 }
 
+bool CLayer::computeRuleAlpha() {
+    const int width = m_mask->getWidth(), height = m_mask->getHeight();
+    if (!m_ruleAlpha || m_ruleAlpha->getWidth() != width || m_ruleAlpha->getHeight() != height) {
+        const auto renderer = m_renderer.lock();
+        if (!renderer) return true;
+        auto plane = renderer->createSurface();
+        // One retry: a large plane may fail while the surface cache trims.
+        if (plane->create(width, height, SurfaceFormatPlane, 0) && plane->create(width, height, SurfaceFormatPlane, 0))
+            return true;
+        m_ruleAlpha = std::move(plane);
+        m_cached.reset();
+    }
+    return computeRuleMask(*m_mask, m_maskVague, m_maskStep, *m_ruleAlpha);
+}
+
 void CLayer::setColorKey(std::uint32_t key) {
     key &= 0x00FFFFFFu;
     if (key == m_colorKey) return;
@@ -95,12 +129,6 @@ void CLayer::setMaskTransition(int vague, int step) {
     addDirtyFlags(DirtyAppearance);
 }
 
-void CLayer::startDrag(float mouseX, float mouseY) {
-    if (!m_draggable) return;
-    m_dragMouseStart = {mouseX, mouseY};
-    m_dragLayerStart = {getLeft(), getTop()};
-}
-
 void CLayer::updateMatrix() {
     CDisplayObject::updateMatrix();
     m_inverseValid = !m_world.inverse(m_inverse);
@@ -112,9 +140,12 @@ bool CLayer::hitTest(float mouseX, float mouseY) {
     const TPoint<float> local = m_inverse.apply(mouseX + 0.5f, mouseY + 0.5f);
     if (local.x() < 0 || local.y() < 0 || local.x() >= getWidth() || local.y() >= getHeight()) return false;
     const TRect<float> clip = getClip();
-    const int x = static_cast<int>(local.x() + clip.left());
-    const int y = static_cast<int>(local.y() + clip.top());
-    if (x < 0 || y < 0 || x >= m_surface->getWidth() || y >= m_surface->getHeight()) return false;
+    // Checked as floats first: a huge clip must not overflow the conversion.
+    const float sourceX = local.x() + clip.left(), sourceY = local.y() + clip.top();
+    if (!(sourceX >= 0 && sourceY >= 0 && sourceX < static_cast<float>(m_surface->getWidth()) &&
+          sourceY < static_cast<float>(m_surface->getHeight())))
+        return false;
+    const int x = static_cast<int>(sourceX), y = static_cast<int>(sourceY);
     if (m_clickableThreshold == 0) return true;
     m_surface->lock();
     return static_cast<int>(m_surface->getPixel(x, y) >> 24) >= m_clickableThreshold;

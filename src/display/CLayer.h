@@ -56,14 +56,23 @@ protected:
     CLayer(const CLayer& other, bool copyState);
     void updateMatrix() override;
     void render(const CMatrix2D& world, float alpha, std::uint32_t dirty) override;
+    // The layer events of one frame: click, rollover, rollout and dragging.
+    void processEvents(const CMatrix2D& world, float alpha, std::uint32_t dirty) override;
     // The per-frame preparation; false when nothing is to be drawn.
     bool prepare(std::uint32_t dirty);
     void blit(float alpha);
     void dropCached() { m_cached.reset(); }
+    // The rule-alpha plane of a rule transition from the mask, the vague and
+    // the step, recomputed at every draw. True when it cannot be made.
+    bool computeRuleAlpha();
 
     std::weak_ptr<IGraphicsRenderer> m_renderer;
 
 private:
+    bool hasPointerHandler() const;
+    bool pointerInParent(float x, float y, TPoint<float>& out) const;
+    void drag(float mouseX, float mouseY);
+
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ISurface> m_mask;
     std::shared_ptr<ISurface> m_ruleAlpha;

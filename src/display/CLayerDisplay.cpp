@@ -8,9 +8,28 @@ namespace selvane {
 
 CLayerDisplay::CLayerDisplay(std::shared_ptr<CDisplayManager> display, Hooks hooks, CTweenRegistry& tweens)
     : m_display(std::move(display)), m_hooks(std::move(hooks)), m_tweens(tweens),
-      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)) {}
+      m_tags(std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this)),
+      m_eventTags(std::make_unique<CLayerEventTags>(*m_display, m_history, *this)),
+      m_animeTags(std::make_unique<CAnimeTags>(*m_display, m_history, *this,
+                                               [this](const LayerAttributes& a) { return m_tags->lydel(a); })),
+      m_sliderTags(std::make_unique<CSliderTags>(
+          *m_display, *this,
+          CSliderTags::Variables{
+              [this](const std::string& name) { return m_hooks.getIntVariable ? m_hooks.getIntVariable(name) : 0; },
+              [this](const std::string& name, int value) {
+                  if (m_hooks.setIntVariable) m_hooks.setIntVariable(name, value);
+              }})) {
+    m_display->setPointerSource([this] { return m_hooks.pointer ? m_hooks.pointer() : PointerState{}; });
+    m_display->eventPass().setSink([this](const LayerEventCall& call) {
+        if (m_hooks.raiseEvent) m_hooks.raiseEvent(call);
+    });
+}
 
-CLayerDisplay::~CLayerDisplay() = default;
+CLayerDisplay::~CLayerDisplay() {
+    // The manager may outlive this object; its pass must not call back here.
+    m_display->setPointerSource(nullptr);
+    m_display->eventPass().setSink(nullptr);
+}
 
 void CLayerDisplay::reset() {
     // A new CLayerTags stops the old one's tweens; the tree starts empty.
@@ -24,28 +43,43 @@ void CLayerDisplay::reset() {
 }
 
 void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagHandler)>& registerTag) {
-    for (const auto& [name, handler] : CLayerTags::handlers()) {
-        registerTag(name, [this, handler = handler](const LayerAttributes& attributes, bool replay) {
+    auto add = [&](std::string_view name, std::function<bool(const LayerAttributes&)> run) {
+        registerTag(name, [this, run = std::move(run)](const LayerAttributes& attributes, bool replay) {
             const bool saved = m_replaying;
             m_replaying = replay;
-            ((*m_tags).*handler)(attributes);
+            run(attributes);
             m_replaying = saved;
         });
-    }
+    };
+    for (const auto& [name, handler] : CLayerTags::handlers())
+        add(name, [this, handler = handler](const LayerAttributes& a) { return ((*m_tags).*handler)(a); });
+    for (auto& [name, handler] : m_eventTags->handlers()) add(name, std::move(handler));
+    add("anime", [this](const LayerAttributes& a) { return m_animeTags->anime(a); });
+    add("animedel", [this](const LayerAttributes& a) { return m_tags->lydel(a); });
+    add("slider", [this](const LayerAttributes& a) { return m_sliderTags->slider(a); });
+    add("uidel", [this](const LayerAttributes& a) { return m_sliderTags->uidel(a); });
 }
 
-void CLayerDisplay::update(std::uint32_t now) { m_tweens.advance(now); }
-
-void CLayerDisplay::present() {
+// The event pass belongs to the frame, not to its drawing: a frame whose
+// draw is skipped (power saving) still hit-tests and updates the layers.
+void CLayerDisplay::update(std::uint32_t now) {
+    m_display->getClock()->now = now;
+    m_tweens.advance(now);
     m_display->processEvents();
-    m_display->renderFrame();
 }
+
+void CLayerDisplay::present() { m_display->renderFrame(); }
 
 // The window's client size changed: the renderer is fitted to it and the game
 // picture laid out again.
 void CLayerDisplay::resize(int, int) { m_display->recreateDevice(); }
 
 void CLayerDisplay::redraw() { m_display->redraw(); }
+
+bool CLayerDisplay::isVideoPlaying(std::string_view layer) {
+    const auto node = m_display->getRoot()->findLayer(layer);
+    return node && node->isVideoPlaying();
+}
 
 void CLayerDisplay::showAvoid(const std::string& image) {
     if (!m_avoid) m_avoid = std::make_unique<CAvoidLayer>(*m_display);
@@ -67,6 +101,8 @@ void CLayerDisplay::note(std::string_view message) {
     if (m_hooks.note) m_hooks.note(message);
 }
 
+bool CLayerDisplay::tweensComplete() { return m_syncWaits == 0 && !m_tweens.hasRunningFiniteTweens(); }
+
 void CLayerDisplay::waitForTween() {
     ++m_syncWaits;
     if (m_hooks.waitForTween) m_hooks.waitForTween();
@@ -83,6 +119,79 @@ void CLayerDisplay::callLayerEvent(const std::string& file, const std::string& l
 void CLayerDisplay::mousePosition(float& x, float& y) {
     x = y = 0;
     if (m_hooks.mousePosition) m_hooks.mousePosition(x, y);
+}
+
+namespace {
+
+// Truncates toward zero; values beyond an int (or not numbers at all, which a
+// script can set) are clamped instead of reaching an undefined conversion.
+int truncated(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+LayerInfo infoOf(const CLayerSet& node) {
+    LayerInfo info;
+    info.left = truncated(node.getLeft());
+    info.top = truncated(node.getTop());
+    info.width = truncated(node.getWidth());
+    info.height = truncated(node.getHeight());
+    info.alpha = truncated(double(node.getAlpha()) * 255.0);
+    info.xscale = truncated(double(node.getXScale()) * 100.0);
+    info.yscale = truncated(double(node.getYScale()) * 100.0);
+    info.rotate = truncated(node.getRotate());
+    info.layermode = node.getLayerMode();
+    info.negative = node.getNegative() ? 1 : 0;
+    info.grayscale = node.getGrayscale() ? 1 : 0;
+    info.colormultiply = static_cast<int>(node.getColorMultiply());
+    info.visible = node.getVisible() ? 1 : 0;
+    return info;
+}
+
+// The same children findNode walks through.
+void collectNodes(const CLayerSet& container, const std::string& prefix,
+                  std::vector<std::pair<std::string, LayerInfo>>& out) {
+    for (const auto& [id, child] : container.backChildren()) {
+        if (!child) continue;
+        const std::string path = prefix.empty() ? id : prefix + "." + id;
+        out.emplace_back(path, infoOf(*child));
+        if (child->getKind() == NodeContainer) collectNodes(*child, path, out);
+    }
+}
+
+}  // namespace
+
+bool CLayerDisplay::layerInfo(std::string_view path, LayerInfo& info) {
+    const auto node = m_display->getRoot()->findNode(path);
+    if (!node) return false;
+    info = infoOf(*node);
+    return true;
+}
+
+std::vector<std::pair<std::string, LayerInfo>> CLayerDisplay::allLayerInfo() {
+    std::vector<std::pair<std::string, LayerInfo>> nodes;
+    collectNodes(*m_display->getRoot(), "", nodes);
+    return nodes;
+}
+
+}  // namespace selvane
+
+namespace selvane {
+
+void CLayerDisplay::finishTransition() { m_tags->finishTransition(); }
+
+void CLayerDisplay::beginTransitionWait(bool clickable) {
+    if (m_hooks.beginTransitionWait) m_hooks.beginTransitionWait(clickable);
+}
+
+void CLayerDisplay::endTransitionWait() {
+    if (m_hooks.endTransitionWait) m_hooks.endTransitionWait();
+}
+
+void CLayerDisplay::waitNextFrame() {
+    if (m_hooks.waitNextFrame) m_hooks.waitNextFrame();
 }
 
 }  // namespace selvane

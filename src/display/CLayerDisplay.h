@@ -4,7 +4,11 @@
 #include <memory>
 
 #include "display/CLayerHistory.h"
+#include "display/CAnimeTags.h"
+#include "display/CLayerEventTags.h"
 #include "display/CLayerTags.h"
+#include "display/CSliderTags.h"
+#include "display/LayerEventPass.h"
 #include "display/ILayerTagHost.h"
 #include "script/RunnerSubsystems.h"
 
@@ -27,6 +31,18 @@ public:
         std::function<void()> waitForTween;                 // enter the runner's tween wait
         std::function<void(const std::string&, const std::string&, const std::string&)> callLayerEvent;
         std::function<void(float&, float&)> mousePosition;  // game pixels
+        // The pointer for the event pass, and the queue a fired layer event
+        // goes to (the runner takes it at its next wait).
+        std::function<PointerState()> pointer;
+        std::function<void(const LayerEventCall&)> raiseEvent;
+        // The script's integer variables (sliders read and write them).
+        std::function<int(const std::string&)> getIntVariable;
+        std::function<void(const std::string&, int)> setIntVariable;
+        std::function<void(bool)> beginTransitionWait;      // mode 2 when clickable, else 4
+        std::function<void()> endTransitionWait;            // back to the mode before
+        std::function<void()> waitNextFrame;                // mode 4 until the next frame
+        std::function<bool()> isSkipping;
+        std::function<bool()> isDebugSkipping;
         TextEncoding encoding = TextEncoding::ShiftJis;
     };
 
@@ -50,13 +66,21 @@ public:
     // IRunnerDisplay
     void reset() override;
     void update(std::uint32_t now) override;
-    bool tweensComplete() override { return m_syncWaits == 0; }
+    // Every running tween has ended, except endless ones, which would keep a
+    // scenario wait for them waiting for ever.
+    bool tweensComplete() override;
+    void finishTransition() override;
     void present() override;
     void resize(int width, int height) override;
     void redraw() override;
     bool usesSoftwareRenderer() const override;
+    // The `wait` tag's video: whether the node at this path has a player
+    // that has not ended.
+    bool isVideoPlaying(std::string_view layer) override;
     void showAvoid(const std::string& image) override;
     void hideAvoid() override;
+    bool layerInfo(std::string_view path, LayerInfo& info) override;
+    std::vector<std::pair<std::string, LayerInfo>> allLayerInfo() override;
 
     // ILayerTagHost
     void reportError(std::string_view message) override;
@@ -67,6 +91,11 @@ public:
     void resumeFromTween() override;
     void callLayerEvent(const std::string& file, const std::string& label, const std::string& handler) override;
     void mousePosition(float& x, float& y) override;
+    void beginTransitionWait(bool clickable) override;
+    void endTransitionWait() override;
+    void waitNextFrame() override;
+    bool isSkipping() const override { return m_hooks.isSkipping && m_hooks.isSkipping(); }
+    bool isDebugSkipping() const override { return m_hooks.isDebugSkipping && m_hooks.isDebugSkipping(); }
     // Message layers join when they are built.
     std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view) override { return nullptr; }
     bool applyMessageLayerProperties(std::string_view, const LayerAttributes&) override { return false; }
@@ -79,6 +108,9 @@ private:
     CTweenRegistry& m_tweens;
     CLayerHistory m_history;
     std::unique_ptr<CLayerTags> m_tags;
+    std::unique_ptr<CLayerEventTags> m_eventTags;
+    std::unique_ptr<CAnimeTags> m_animeTags;
+    std::unique_ptr<CSliderTags> m_sliderTags;
     std::unique_ptr<CAvoidLayer> m_avoid;
     int m_syncWaits = 0;
     bool m_replaying = false;

@@ -13,15 +13,32 @@ namespace selvane {
 namespace {
 
 std::int32_t toFixed(float v) {
-    const double scaled = static_cast<double>(v) * 65536.0;
+    // Rounded, not truncated: an inverse element a hair below a whole or half
+    // pixel must not move every sample into the neighbouring pixel.
+    const double scaled = std::nearbyint(static_cast<double>(v) * 65536.0);
     // Degenerate matrices (huge inverse elements) saturate instead of
-    // overflowing the conversion.
+    // overflowing the conversion; NaN becomes 0.
+    if (std::isnan(scaled)) return 0;
     return static_cast<std::int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+}
+
+// A clip coordinate as a pixel index; huge or non-finite values saturate.
+int clipPixel(float v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
+
+// True when the map sends whole source pixels onto whole screen pixels: turns
+// by multiples of 90°, mirrors and whole-number scales, with the corners on
+// pixel borders. Such a layer is sampled nearest, which reproduces every
+// source pixel exactly and in place; any other transform interpolates.
+bool isPixelAligned(const CMatrix2D& m) {
+    const auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
+    const bool straight = (m.b == 0 && m.d == 0 && m.a != 0 && m.e != 0) || (m.a == 0 && m.e == 0 && m.b != 0 && m.d != 0);
+    return straight && whole(m.a) && whole(m.b) && whole(m.d) && whole(m.e) && whole(m.c) && whole(m.f);
 }
 
 }  // namespace
 
 void CLayer::render(const CMatrix2D&, float alpha, std::uint32_t dirty) {
+    if (m_surface && m_mask && m_maskVague >= 0 && !computeRuleAlpha()) dirty |= DirtyAppearance;
     if (prepare(dirty)) blit(alpha);
 }
 
@@ -39,10 +56,10 @@ bool CLayer::prepare(std::uint32_t dirty) {
     const bool hasClip = clip.width() != 0 && clip.height() != 0;
     int originX = 0, originY = 0, width = surfaceWidth, height = surfaceHeight;
     if (hasClip) {
-        originX = static_cast<int>(clip.left());
-        originY = static_cast<int>(clip.top());
-        width = std::min(static_cast<int>(clip.width()), surfaceWidth);
-        height = std::min(static_cast<int>(clip.height()), surfaceHeight);
+        originX = clipPixel(clip.left());
+        originY = clipPixel(clip.top());
+        width = std::min(clipPixel(clip.width()), surfaceWidth);
+        height = std::min(clipPixel(clip.height()), surfaceHeight);
     }
     if (width <= 0 || height <= 0) return m_drawable = false;
 
@@ -118,7 +135,7 @@ bool CLayer::prepare(std::uint32_t dirty) {
     source.right = std::min(originX + width, surfaceWidth) - 1;
     source.bottom = std::min(originY + height, surfaceHeight) - 1;
     source.opaque = m_surface->getFormat() == SurfaceFormatOpaque;
-    source.bilinear = !m_world.isLinearIdentity();
+    source.bilinear = !linearIdentity && !isPixelAligned(m_world);
     if (mask) {
         mask->lock();
         source.mask = mask->getLine(0);
@@ -152,7 +169,9 @@ void CLayer::blit(float alpha) {
     if (params.sourceFormat == SurfaceFormatPlane || params.targetFormat == SurfaceFormatPlane) return;
     const int mode = getLayerMode();
     params.mode = mode >= LayerModeNormal && mode <= LayerModeScreen ? mode : LayerModeNormal;
-    params.alpha = std::clamp(static_cast<int>(std::floor(alpha * 255.0f + 0.5f)), 0, 255);
+    // Clamped before the conversion: a NaN or huge alpha must not overflow it.
+    const float scaledAlpha = std::floor(alpha * 255.0f + 0.5f);
+    params.alpha = scaledAlpha >= 0 ? static_cast<int>(std::min(scaledAlpha, 255.0f)) : 0;
     params.colorKey = m_colorKey;
     // A resampled opaque image carries its coverage in the alpha byte: the
     // corners of a rotated picture are not painted black.

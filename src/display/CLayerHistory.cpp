@@ -33,6 +33,11 @@ void CLayerHistory::removeTags(std::string_view path, std::string_view tagName) 
     std::erase_if(it->second, [&](const HistoryTag& tag) { return tag.name == tagName; });
 }
 
+void CLayerHistory::removeTagsWhere(std::string_view path, const std::function<bool(const HistoryTag&)>& predicate) {
+    auto it = m_paths.find(path);
+    if (it != m_paths.end()) std::erase_if(it->second, predicate);
+}
+
 const std::vector<HistoryTag>* CLayerHistory::find(std::string_view path) const {
     auto it = m_paths.find(path);
     return it == m_paths.end() ? nullptr : &it->second;

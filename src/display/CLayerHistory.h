@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ public:
     // tags to the new path.
     void move(std::string_view from, std::string_view to);
     void removeTags(std::string_view path, std::string_view tagName);
+    void removeTagsWhere(std::string_view path, const std::function<bool(const HistoryTag&)>& predicate);
     const std::vector<HistoryTag>* find(std::string_view path) const;
     const Paths& paths() const { return m_paths; }
     void clear() { m_paths.clear(); }

@@ -1,11 +1,22 @@
 #include "display/CLayerSet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/IGraphicsRenderer.h"
 #include "render/ISurface.h"
 
 namespace selvane {
+namespace {
+
+// An offscreen size in whole pixels; huge or non-finite sizes saturate (the
+// surface then refuses them) instead of overflowing the conversion.
+int pixelSize(float size) {
+    const float whole = std::ceil(size);
+    return whole > 0 ? static_cast<int>(std::min(whole, 1e9f)) : 0;
+}
+
+}  // namespace
 
 std::shared_ptr<IDisplayObject> CLayerSet::CPropertyHolder::clone(bool copyState) const {
     return copyState ? std::make_shared<CPropertyHolder>(*this) : std::make_shared<CPropertyHolder>(m_owner);
@@ -81,9 +92,12 @@ void CLayerSet::drawBack(const CMatrix2D& parentMatrix, float parentAlpha) {
 }
 
 void CLayerSet::updateChildren(const CMatrix2D& world, float alpha) {
-    for (const auto& [id, child] : m_usingBack ? backChildren() : foreChildren()) {
-        if (m_usingBack) child->updateBack(world, alpha);
-        else child->update(world, alpha);
+    // Top-most first: the layer drawn over the others takes the click before
+    // the ones below it.
+    const ChildMap& children = m_usingBack ? backChildren() : foreChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (m_usingBack) it->second->updateBack(world, alpha);
+        else it->second->update(world, alpha);
     }
 }
 
@@ -120,8 +134,19 @@ std::shared_ptr<CLayerSet> CLayerSet::findNode(std::string_view path) const {
     return it->second->findNode(path.substr(dot + 1));
 }
 
+int CLayerSet::pathDepth(std::string_view path) {
+    return 1 + static_cast<int>(std::count(path.begin(), path.end(), '.'));
+}
+
+int CLayerSet::subtreeDepth() const {
+    int deepest = 0;
+    for (const auto& [id, child] : backChildren()) deepest = std::max(deepest, child->subtreeDepth());
+    return 1 + deepest;
+}
+
 bool CLayerSet::setNode(std::string_view path, std::shared_ptr<CLayerSet> node) {
     if (path.empty() || m_kind != NodeContainer) return true;
+    if (pathDepth(path) + (node ? node->subtreeDepth() - 1 : 0) > kMaxDepth) return true;
     const std::size_t dot = path.find('.');
     const std::string head(path.substr(0, dot));
     if (head.empty()) return true;
@@ -193,14 +218,14 @@ void CLayerSet::renderIntermediate(const CMatrix2D& world, float alpha) {
         height = m_intermediateMask->getHeight();
     } else if (hasClip) {
         originX = clip.left(), originY = clip.top();
-        width = static_cast<int>(std::ceil(clip.width()));
-        height = static_cast<int>(std::ceil(clip.height()));
+        width = pixelSize(clip.width());
+        height = pixelSize(clip.height());
     } else {
         TRect<float> box;
         if (!childrenBoundingBox(box, CMatrix2D(), back)) return;
         originX = box.left(), originY = box.top();
-        width = static_cast<int>(std::ceil(box.width()));
-        height = static_cast<int>(std::ceil(box.height()));
+        width = pixelSize(box.width());
+        height = pixelSize(box.height());
     }
     if (width <= 0 || height <= 0) return;
 

@@ -124,8 +124,15 @@ public:
     const ChildMap& backChildren() const { return m_maps[m_backMap]; }
     virtual bool isSubtreeDirty(bool useBack) const;
     // Sets (or, with an empty node, removes) the node at a dotted path on the
-    // back page, creating missing containers on the way. True on failure.
+    // back page, creating missing containers on the way. True on failure,
+    // also when the tree would grow deeper than kMaxDepth levels.
     bool setNode(std::string_view path, std::shared_ptr<CLayerSet> node);
+    // Every pass over the tree recurses once per level, so its depth is
+    // bounded well below what the stack holds; no game nests nearly as deep.
+    static constexpr int kMaxDepth = 256;
+    static int pathDepth(std::string_view path);
+    // Levels of the back tree from this node down (1 for a leaf).
+    int subtreeDepth() const;
     void setIntermediateRender(bool on);
     void setIntermediateRenderMode(int mode);
     std::shared_ptr<ILayer> getIntermediateTarget(bool back) const { return m_intermediate[back ? 1 : 0]; }

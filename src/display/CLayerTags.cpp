@@ -8,6 +8,7 @@
 
 #include "display/CDisplayManager.h"
 #include "display/CTweenRegistry.h"
+#include "display/LayerEventPass.h"
 #include "display/LayerPixels.h"
 #include "display/TTween.h"
 #include "files/FileSystem.h"
@@ -28,6 +29,7 @@ constexpr std::string_view kEconomized = "この画像は別のレイヤーに e
 constexpr std::string_view kBadParameter = "不正なパラメータです。";
 constexpr std::string_view kNoCapture = "takessタグを実行せずにsavessタグが実行されました。";
 constexpr std::string_view kCannotWrite = "書き込み先ファイルが作成できません。";
+constexpr std::string_view kTooDeep = "レイヤーIDの階層が深すぎます。";
 
 const std::string* attribute(const LayerAttributes& a, std::string_view name) {
     auto it = a.find(name);
@@ -91,6 +93,7 @@ CLayerTags::CLayerTags(CDisplayManager& display, CTweenRegistry& tweens, CLayerH
 
 CLayerTags::~CLayerTags() {
     for (const auto& [id, info] : m_tweenInfo) m_tweens.stop(id);
+    if (m_transitionTween >= 0) m_tweens.stop(m_transitionTween);
 }
 
 const std::vector<std::pair<std::string_view, CLayerTags::Handler>>& CLayerTags::handlers() {
@@ -102,6 +105,7 @@ const std::vector<std::pair<std::string_view, CLayerTags::Handler>>& CLayerTags:
         {"takess", &CLayerTags::takess},     {"savess", &CLayerTags::savess},
         {"lytween", &CLayerTags::lytween},   {"lytweendel", &CLayerTags::lytweendel},
         {"tweenset", &CLayerTags::tweenset}, {"/tweenset", &CLayerTags::endTweenset},
+        {"trans", &CLayerTags::trans},
     };
     return kHandlers;
 }
@@ -170,14 +174,16 @@ void CLayerTags::stopEndlessTweens(const std::vector<std::shared_ptr<CSelvaneLay
 bool CLayerTags::lyc(const LayerAttributes& a) {
     const std::string id = text(a, "id");
     if (id.empty() || id == "!" || id[0] == '~') return fail(kBadParameter);
-    auto& surfaces = *m_display.getSurfaceManager();
+    if (CLayerSet::pathDepth(id) > CLayerSet::kMaxDepth) return fail(kTooDeep);
+    const auto& manager = m_display.getSurfaceManager();
     auto& renderer = *m_display.getRenderer();
+    // Images are held through handles, so that the layer's pages give them
+    // back to the manager when the last of them goes.
+    const auto hold = [&](const std::string& name) {
+        return CSurfaceManager::holdUntilDropped(manager, manager->getSurface(name));
+    };
     std::shared_ptr<ISurface> surface;
-    bool managed = false;
-    if (const std::string* file = attribute(a, "file"); file && !file->empty()) {
-        surface = surfaces.getSurface(*file);
-        managed = surface != nullptr;
-    }
+    if (const std::string* file = attribute(a, "file"); file && !file->empty()) surface = hold(*file);
     if (!surface) {
         const std::string *width = attribute(a, "width"), *height = attribute(a, "height"), *color = attribute(a, "color");
         if (!width || !height || !color) return fail(kFileNotFound);
@@ -193,12 +199,8 @@ bool CLayerTags::lyc(const LayerAttributes& a) {
     }
     std::shared_ptr<ISurface> mask;
     if (const std::string* maskName = attribute(a, "mask")) {
-        mask = surfaces.getSurface(*maskName);
-        if (!mask || mask->getFormat() != SurfaceFormatPlane) {
-            if (mask) surfaces.release(mask);
-            if (managed) surfaces.release(surface);
-            return fail(kFileNotFound);
-        }
+        mask = hold(*maskName);
+        if (!mask || mask->getFormat() != SurfaceFormatPlane) return fail(kFileNotFound);
     }
     deletePath(id);
     auto node = CSelvaneLayer::createImage(m_display.getRenderer(), m_display.getSurfaceManager());
@@ -206,11 +208,7 @@ bool CLayerTags::lyc(const LayerAttributes& a) {
     if (mask) node->setMask(mask);
     node->setAnchorX(static_cast<float>(surface->getWidth()) * 0.5f);
     node->setAnchorY(static_cast<float>(surface->getHeight()) * 0.5f);
-    if (m_display.getRoot()->setNode(id, node)) {
-        if (mask) surfaces.release(mask);
-        if (managed) surfaces.release(surface);
-        return fail(kLayerNotFound);
-    }
+    if (m_display.getRoot()->setNode(id, node)) return fail(kLayerNotFound);
     record(id, "lyc", a, true);
     return false;
 }
@@ -227,6 +225,7 @@ bool CLayerTags::lyrename(const LayerAttributes& a) {
     if (to.empty() || to == id) return to.empty() ? fail(kBadParameter) : false;
     // Moving a node below itself would detach it for good.
     if (to.starts_with(id + ".")) return fail(kBadParameter);
+    if (CLayerSet::pathDepth(to) + node->subtreeDepth() - 1 > CLayerSet::kMaxDepth) return fail(kTooDeep);
     std::vector<std::string> paths;
     collectPaths(id, *node, paths, nullptr);
     auto& root = *m_display.getRoot();
@@ -275,7 +274,8 @@ bool CLayerTags::lyprop(const LayerAttributes& a) {
         else if (*mode == "2") node->setIntermediateRenderMode(1);
     }
     if (const std::string* mask = attribute(a, "intermediate_render_mask"))
-        node->setIntermediateMask(m_display.getSurfaceManager()->getSurface(*mask));
+        node->setIntermediateMask(CSurfaceManager::holdUntilDropped(m_display.getSurfaceManager(),
+                                                                    m_display.getSurfaceManager()->getSurface(*mask)));
     if (attribute(a, "alpha")) node->setSecondAlpha(static_cast<float>(real(a, "alpha") / 255.0));
     record(id, "lyprop", a);
     return false;
@@ -284,9 +284,8 @@ bool CLayerTags::lyprop(const LayerAttributes& a) {
 bool CLayerTags::lydrag(const LayerAttributes& a) {
     auto node = findTarget(text(a, "id"));
     if (!node) return fail(kLayerNotFound);
-    float x = 0, y = 0;
-    m_host.mousePosition(x, y);
-    node->startDrag(x, y);
+    const PointerState& pointer = LayerEventPass::latestPointer();
+    node->startDrag(pointer.x, pointer.y);
     return false;
 }
 
@@ -316,9 +315,9 @@ bool CLayerTags::lyedit(const LayerAttributes& a) {
         return false;  // an unknown mode changes nothing
     }
 
-    // Other layers showing the same image must not change with this one.
-    surfaces.release(surface);
-    if (surfaces.getUseCount(surface) > 0) {
+    // Other layers showing the same image must not change with this one (the
+    // pages of this layer share one handle, so one count is this layer's).
+    if (surfaces.getUseCount(surface) > 1) {
         auto copy = copySurface(*m_display.getRenderer(), *surface);
         if (!copy) {
             if (blendSource) surfaces.release(blendSource);
@@ -326,7 +325,7 @@ bool CLayerTags::lyedit(const LayerAttributes& a) {
         }
         surface = copy;
     } else {
-        surfaces.dropCached(surface);
+        surfaces.detach(surface);
     }
     node->setSurface(surface);
 
@@ -354,10 +353,14 @@ bool CLayerTags::writePng(ISurface& surface, std::string file) {
     png.reserve(102400);
     if (CPng::save(surface, png, 6)) return fail(kNoPixels);
     FILE* handle = nullptr;
-    if (createFileWithDirectories(withPngExtension(std::move(file)), &handle, m_host.encoding())) return fail(kCannotWrite);
+    file = withPngExtension(std::move(file));
+    if (createFileWithDirectories(file, &handle, m_host.encoding())) return fail(kCannotWrite);
     const bool short_ = std::fwrite(png.data(), 1, png.size(), handle) != png.size();
-    if (std::fclose(handle) != 0 || short_) return fail(kCannotWrite);
-    return false;
+    const bool failed = std::fclose(handle) != 0 || short_;
+    // Even a failed write may have changed the file: what was decoded from it
+    // is stale either way.
+    m_display.getSurfaceManager()->fileChanged(file);
+    return failed ? fail(kCannotWrite) : false;
 }
 
 bool CLayerTags::lysave(const LayerAttributes& a) {
@@ -405,10 +408,7 @@ bool CLayerTags::savess(const LayerAttributes& a) {
     auto scaled = scaleSurface(*m_display.getRenderer(), *m_capture, m_captureX, m_captureY, m_captureWidth,
                                m_captureHeight, width, height);
     if (!scaled) return fail(kBadParameter);
-    const std::string file = withPngExtension(text(a, "file"));
-    if (writePng(*scaled, file)) return true;
-    m_display.getSurfaceManager()->dropCached(file);
-    return false;
+    return writePng(*scaled, text(a, "file"));
 }
 
 void CLayerTags::attachTween(const std::string& id, int tweenId) {

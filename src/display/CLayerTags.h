@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ public:
     bool lytweendel(const LayerAttributes& a);
     bool tweenset(const LayerAttributes& a);
     bool endTweenset(const LayerAttributes& a);
+    bool trans(const LayerAttributes& a);
+
+    // The running transition's tween ends now (a click or skipping in the
+    // runner's transition wait); nothing when none runs.
+    void finishTransition();
 
     // Every tag name above with its handler, for the runner's tag table.
     using Handler = bool (CLayerTags::*)(const LayerAttributes&);
@@ -67,6 +73,9 @@ private:
     void attachTween(const std::string& id, int tweenId);
     int registerTween(std::unique_ptr<ITween> tween, bool endless, const std::vector<std::string>& ids);
     bool writePng(ISurface& surface, std::string file);
+    bool loadRule(const std::string& name);
+    std::function<void()> transitionFinish(std::shared_ptr<int> id);
+    void startTransitionTween(std::unique_ptr<ITween> tween, const std::shared_ptr<int>& id, const std::string* input);
 
     CDisplayManager& m_display;
     CTweenRegistry& m_tweens;
@@ -77,6 +86,7 @@ private:
     bool m_openSetEndless = false;
     std::vector<std::string> m_openSetIds;
     std::shared_ptr<ISurface> m_capture;
+    int m_transitionTween = -1;
     int m_captureX = 0, m_captureY = 0, m_captureWidth = 0, m_captureHeight = 0;
 };
 

@@ -30,13 +30,37 @@ std::shared_ptr<CLayerSet> CSelvaneLayer::makeContainer() const {
     return std::make_shared<CSelvaneLayer>(getRenderer(), m_surfaces);
 }
 
+// Both pages share the one player; the surface it refreshes is the one both
+// pages show, so the appearance of whichever page is drawn changed.
+void CSelvaneLayer::draw(const CMatrix2D& parentMatrix, float parentAlpha) {
+    if (m_video) {
+        m_video->update();
+        peekForePage()->addDirtyFlags(DirtyAppearance);
+    }
+    CLayerSet::draw(parentMatrix, parentAlpha);
+}
+
+void CSelvaneLayer::drawBack(const CMatrix2D& parentMatrix, float parentAlpha) {
+    if (m_video) {
+        m_video->update();
+        peekBackPage()->addDirtyFlags(DirtyAppearance);
+    }
+    CLayerSet::drawBack(parentMatrix, parentAlpha);
+}
+
+bool CSelvaneLayer::isSubtreeDirty(bool useBack) const {
+    return m_video != nullptr || CLayerSet::isSubtreeDirty(useBack);
+}
+
 std::shared_ptr<IDisplayObject> CSelvaneLayer::getEditablePage() {
     if (m_singlePage) return peekForePage();
     return CLayerSet::getEditablePage();
 }
 
-void CSelvaneLayer::applyProperties(const LayerAttributes& attributes) {
-    const auto page = getEditablePage();
+void CSelvaneLayer::applyProperties(const LayerAttributes& attributes) { applyProperties(*getEditablePage(), attributes); }
+
+void CSelvaneLayer::applyProperties(IDisplayObject& object, const LayerAttributes& attributes) {
+    IDisplayObject* const page = &object;
     auto with = [&](std::string_view name, auto apply) {
         if (auto it = attributes.find(name); it != attributes.end()) apply(it->second);
     };
@@ -72,6 +96,16 @@ void CSelvaneLayer::applyProperties(const LayerAttributes& attributes) {
         page->setColorMultiply(static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 16)) & 0x00FFFFFFu);
     });
     with("visible", [&](const std::string& v) { page->setVisible(isOn(v)); });
+}
+
+void CSelvaneLayer::setEventEnabled(int kind, bool on) {
+    if (getKind() == NodeContainer) {
+        for (const ChildMap* children : {&foreChildren(), &backChildren()})
+            for (const auto& [id, child] : *children) child->setEventEnabled(kind, on);
+        return;
+    }
+    for (const auto& page : {peekForePage(), peekBackPage()})
+        if (auto layer = std::dynamic_pointer_cast<ILayer>(page)) layer->setEventEnabled(kind, on);
 }
 
 }  // namespace selvane

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/CLayerSet.h"
+#include "display/IVideoLayer.h"
 
 namespace selvane {
 
@@ -34,16 +35,26 @@ public:
     // Applies the transform, alpha, mode and effect attributes that are
     // present to the editable page.
     void applyProperties(const LayerAttributes& attributes);
+    // The same for any display object (the frames of an animation).
+    static void applyProperties(IDisplayObject& object, const LayerAttributes& attributes);
 
     float getSecondAlpha() const { return m_secondAlpha; }
     void setSecondAlpha(float v) { m_secondAlpha = v; }
     const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return m_surfaces; }
-    // Video layers come with the video player; until one is attached a node
-    // never plays.
-    bool isVideoPlaying() const { return false; }
+    // A video node's frame source. While one is attached the node refreshes
+    // its surface before every draw and counts as changed every frame.
+    const std::shared_ptr<IVideoLayer>& getVideo() const { return m_video; }
+    void setVideo(std::shared_ptr<IVideoLayer> video) { m_video = std::move(video); }
+    bool isVideoPlaying() const { return m_video && m_video->isPlaying(); }
+    void draw(const CMatrix2D& parentMatrix, float parentAlpha) override;
+    void drawBack(const CMatrix2D& parentMatrix, float parentAlpha) override;
+    bool isSubtreeDirty(bool useBack) const override;
     void setSinglePage(bool on) { m_singlePage = on; }
     bool isSinglePage() const { return m_singlePage; }
     std::shared_ptr<IDisplayObject> getEditablePage() override;
+    // Takes effect at once: on a container for every descendant of both
+    // pages, on an image node for both of its pages.
+    void setEventEnabled(int kind, bool on) override;
 
     void attachTween(int id) { m_tweens.insert(id); }
     const std::set<int>& getTweens() const { return m_tweens; }
@@ -60,6 +71,7 @@ private:
     float m_secondAlpha = 1.0f;
     bool m_singlePage = false;
     std::set<int> m_tweens;
+    std::shared_ptr<IVideoLayer> m_video;
     bool m_dragSuspended[2] = {false, false};
 };
 

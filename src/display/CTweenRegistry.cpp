@@ -1,5 +1,7 @@
 #include "display/CTweenRegistry.h"
 
+#include <algorithm>
+
 namespace selvane {
 
 CTweenRegistry& CTweenRegistry::instance() {
@@ -27,6 +29,12 @@ ITween* CTweenRegistry::find(int id) const {
     if (auto it = m_tweens.find(id); it != m_tweens.end()) return it->second.get();
     if (auto it = m_pending.find(id); it != m_pending.end()) return it->second.get();
     return nullptr;
+}
+
+bool CTweenRegistry::hasRunningFiniteTweens() const {
+    const auto finite = [](const auto& entry) { return !entry.second->isEndless(); };
+    return std::any_of(m_tweens.begin(), m_tweens.end(), finite) ||
+           std::any_of(m_pending.begin(), m_pending.end(), finite);
 }
 
 bool CTweenRegistry::contains(int id) const { return find(id) != nullptr; }

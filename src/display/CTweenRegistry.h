@@ -28,6 +28,8 @@ public:
     ITween* find(int id) const;
     std::size_t size() const { return m_tweens.size() + m_pending.size(); }
     bool isAdvancing() const { return m_advancing; }
+    // True while a tween that will end on its own is still running.
+    bool hasRunningFiniteTweens() const;
     // Stops and drops everything (engine reset).
     void clear();
 

@@ -36,9 +36,10 @@ public:
     virtual void setDragArea(const TRect<float>& area) = 0;
     virtual void setEventHandler(int kind, LayerEventHandler handler) = 0;
     virtual void setEventEnabled(int kind, bool on) = 0;
-    // Remembers the mouse position and the layer's position (draggable only).
+    // Remembers the mouse position (window client pixels) and the layer's
+    // position (draggable only).
     virtual void startDrag(float mouseX, float mouseY) = 0;
-    // Whether the mouse position (game pixels) hits the layer's last drawn image.
+    // Whether the mouse position (window client pixels) hits the layer.
     virtual bool hitTest(float mouseX, float mouseY) = 0;
 };
 

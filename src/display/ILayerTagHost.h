@@ -29,6 +29,16 @@ public:
     // `sync`: the runner waits until resumeFromTween.
     virtual void waitForTween() = 0;
     virtual void resumeFromTween() = 0;
+    // The transition waits. A clickable one (the runner's mode 2) ends when
+    // a click or skipping finishes the transition; the other waits for
+    // endTransitionWait alone. The runner remembers the mode it leaves.
+    virtual void beginTransitionWait(bool /*clickable*/) {}
+    virtual void endTransitionWait() {}
+    // An instant flip: the script goes on in the next frame.
+    virtual void waitNextFrame() {}
+    // Command or control skip (while enabled), or a debug fast-forward.
+    virtual bool isSkipping() const { return false; }
+    virtual bool isDebugSkipping() const { return false; }
     // The call a layer event makes (file, label or handler block).
     virtual void callLayerEvent(const std::string& file, const std::string& label, const std::string& handler) = 0;
     // Mouse position in game pixels.

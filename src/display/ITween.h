@@ -15,6 +15,8 @@ public:
     // Applies the end value, marks the tween finished and runs its completion
     // action, unless it has already finished.
     virtual void finish() = 0;
+    // True for a tween that repeats for ever: waiting for it would never end.
+    virtual bool isEndless() const { return false; }
 };
 
 }  // namespace selvane

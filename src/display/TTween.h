@@ -80,7 +80,7 @@ public:
 
     bool isFinished() const { return m_finished; }
     bool isReversed() const { return m_reversed; }
-    bool isEndless() const { return repeat == -1 || (repeat == 0 && yoyo == -1); }
+    bool isEndless() const override { return repeat == -1 || (repeat == 0 && yoyo == -1); }
     double from() const { return m_from; }
     double to() const { return m_to; }
     int duration() const { return m_duration; }

@@ -30,23 +30,27 @@ ArchiveCaches& caches() {
     return instance;
 }
 
-// The patches of an archive: one listing of its folder, matching exactly
-// "<name>.ddd", in ascending number (later numbers override earlier ones).
+// The patches of an archive: one listing of its folder, matching
+// "<name>.ddd" ignoring case like every other game file (Root.pfs takes
+// root.pfs.001), in ascending number (later numbers override earlier ones).
 std::vector<int> patchNumbers(const std::filesystem::path& archive) {
     std::vector<int> numbers;
     const std::string folder = archive.parent_path().string();
-    const std::string prefix = archive.filename().string() + ".";
+    const std::string prefix = foldCase(archive.filename().string() + ".");
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!listing) return numbers;
     while (const dirent* item = ::readdir(listing)) {
         const std::string_view name = item->d_name;
-        if (name.size() != prefix.size() + 3 || name.substr(0, prefix.size()) != prefix) continue;
-        const std::string_view digits = name.substr(prefix.size());
+        if (name.size() < 3) continue;
+        const std::string_view digits = name.substr(name.size() - 3);
+        if (foldCase(name.substr(0, name.size() - 3)) != prefix) continue;
         if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         numbers.push_back((digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0'));
     }
     ::closedir(listing);
     std::sort(numbers.begin(), numbers.end());
+    // root.pfs.001 and ROOT.PFS.001 are one patch to a game made on Windows.
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
 }
 

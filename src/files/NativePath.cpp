@@ -1,6 +1,10 @@
 #include "files/NativePath.h"
 
 #include <dirent.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 #include <locale.h>
 #include <memory>
 #include <mutex>
@@ -185,9 +189,80 @@ std::string findPathIgnoringCase(std::string_view path) {
     return resolveBelow("", path);
 }
 
+namespace {
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The engine form (as nativePath reads it: `/` separators, UTF-8) and the
+// native form of one registered folder, component by component.
+struct NativeFolder {
+    TextEncoding encoding;
+    std::vector<std::string> engine;
+    std::vector<std::string> native;
+};
+
+std::mutex g_foldersMutex;
+std::vector<NativeFolder> g_folders;
+
+// The native form of an absolute name that is, lies below or is an ancestor
+// of a registered folder; nullopt for any other name.
+std::optional<std::string> registeredNative(const std::string& name, TextEncoding encoding) {
+    std::lock_guard lock(g_foldersMutex);
+    if (g_folders.empty()) return std::nullopt;
+    const std::vector<std::string> parts = components(name);
+    const NativeFolder* best = nullptr;
+    std::size_t bestShared = 0;
+    for (const NativeFolder& folder : g_folders) {
+        if (folder.encoding != encoding) continue;
+        const std::size_t shared = std::min(parts.size(), folder.engine.size());
+        if (!std::equal(parts.begin(), parts.begin() + shared, folder.engine.begin())) continue;
+        if (!best || shared > bestShared) best = &folder, bestShared = shared;
+    }
+    if (!best || bestShared == 0) return std::nullopt;
+    std::string native;
+    for (std::size_t i = 0; i < bestShared; ++i) native += "/" + best->native[i];
+    if (parts.size() <= bestShared) return native;
+    std::string rest;
+    for (std::size_t i = bestShared; i < parts.size(); ++i) rest += (rest.empty() ? "" : "/") + parts[i];
+    if (name.back() == '/') rest += '/';
+    return resolveBelow(native, rest);
+}
+
+}  // namespace
+
+void registerNativeFolder(std::string_view engineFolder, TextEncoding encoding, std::string_view nativeUtf8Folder) {
+    std::string engine = replaceCharacter(engineFolder, '\\', '/', encoding);
+    if (encoding != TextEncoding::Utf8) engine = engineToUtf8(engine, encoding);
+    if (engine.empty() || engine.front() != '/' || engine == nativeUtf8Folder) return;
+    NativeFolder folder{encoding, components(engine), components(nativeUtf8Folder)};
+    // Encodings replace characters, never separators: a folder whose forms
+    // differ in depth is not the same folder.
+    if (folder.engine.size() != folder.native.size()) return;
+    std::lock_guard lock(g_foldersMutex);
+    g_folders.push_back(std::move(folder));
+}
+
+void clearNativeFolders() {
+    std::lock_guard lock(g_foldersMutex);
+    g_folders.clear();
+}
+
 std::string nativePath(std::string_view engineName, TextEncoding encoding, std::string_view baseDirectory) {
     std::string name = replaceCharacter(engineName, '\\', '/', encoding);
     if (encoding != TextEncoding::Utf8) name = engineToUtf8(name, encoding);
+    if (!name.empty() && name.front() == '/') {
+        if (auto native = registeredNative(name, encoding)) return std::move(*native);
+    }
     if (!name.empty() && name.front() == '/') return resolveBelow("/", std::string_view(name).substr(1));
     return resolveBelow(std::string(baseDirectory), name);
 }

@@ -24,6 +24,14 @@ std::string defaultBaseDirectory();
 // names a file about to be created.
 std::string nativePath(std::string_view engineName, TextEncoding encoding, std::string_view baseDirectory);
 
+// Folders the engine names in its own encoding although their native names
+// hold characters that encoding cannot (a home folder like /home/josé in a
+// Shift_JIS game): start-up registers the game, save and main-pack paths, and
+// nativePath maps the lossy engine form, its ancestors and everything below
+// it back to the native folder. Only absolute paths are registered.
+void registerNativeFolder(std::string_view engineFolder, TextEncoding encoding, std::string_view nativeUtf8Folder);
+void clearNativeFolders();
+
 // The case-insensitive part on its own, for an operating-system path
 // (absolute, or relative to the current directory).
 std::string findPathIgnoringCase(std::string_view path);

@@ -1,5 +1,8 @@
 #include "font/InstalledFonts.h"
 
+#include "font/SystemFontNames.h"
+#include "font/WindowsFontMap.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
@@ -38,7 +41,8 @@ bool isTrueTypeOrOpenType(FcPattern* font) {
 bool isFixedPitch(FcPattern* font) {
     int spacing = FC_PROPORTIONAL;
     if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch) return false;
-    return spacing == FC_MONO || spacing == FC_CHARCELL;
+    // Japanese fixed-pitch faces are "dual": half-width and full-width cells.
+    return spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL;
 }
 
 // The family name in Japanese when the font names one, else its first name.
@@ -52,7 +56,7 @@ const char* familyName(FcPattern* font) {
 
 }  // namespace
 
-std::vector<std::string> installedJapaneseFontFamilies(bool monospaceOnly) {
+std::vector<std::string> installedJapaneseFontFamilies(bool monospaceOnly, bool vertical) {
     if (!FcInit()) return {};
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
@@ -72,7 +76,14 @@ std::vector<std::string> installedJapaneseFontFamilies(bool monospaceOnly) {
         if (!isTrueTypeOrOpenType(font) || (monospaceOnly && !isFixedPitch(font))) continue;
         if (const char* family = familyName(font)) names.insert(family);
     }
-    return {names.begin(), names.end()};
+    for (const std::string& name : mappedWindowsFontNames()) {
+        const auto mapping = windowsFontMapping(name);
+        if (mapping && (!monospaceOnly || mapping->fixedPitch) && findSystemFace(name, false, false))
+            names.insert(name);
+    }
+    std::vector<std::string> listed;
+    for (const std::string& name : names) listed.push_back(vertical ? "@" + name : name);
+    return listed;
 }
 
 }  // namespace selvane

@@ -55,7 +55,13 @@ void CInput::sampleMouse() {
         m_mousePoint = {-1, -1};
         return;
     }
-    m_mouseClientPoint = {m_devices.mouseX(), m_devices.mouseY()};
+    const ClientPoint device{m_devices.mouseX(), m_devices.mouseY()};
+    if (m_injectedPoint && device == m_mouseAtInjection) {
+        CInputBase::setMouseClientPoint(*m_injectedPoint);
+        return;
+    }
+    m_injectedPoint.reset();
+    m_mouseClientPoint = device;
     m_mousePoint = gameFromClient(m_mouseClientPoint);
 }
 
@@ -70,9 +76,11 @@ ClientPoint CInput::getMouseClientPoint() {
 }
 
 void CInput::setMouseClientPoint(ClientPoint point) {
-    // An injected point (touch) stands for the rest of this frame.
+    // An injected point (touch) stands until the mouse itself moves.
     CInputBase::setMouseClientPoint(point);
     m_mouseSampled = true;
+    m_injectedPoint = point;
+    m_mouseAtInjection = {m_devices.mouseX(), m_devices.mouseY()};
 }
 
 }  // namespace selvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "input/CInputBase.h"
 #include "platform/DeviceState.h"
@@ -36,6 +37,10 @@ private:
     DeviceState& m_devices;
     bool m_touchActive = false;
     bool m_mouseSampled = false;
+    // A point injected by touch stands until the mouse itself moves: the
+    // tap's release frame must still point where the finger was.
+    std::optional<ClientPoint> m_injectedPoint;
+    ClientPoint m_mouseAtInjection;
     std::array<InputState, 64> m_padStates{};
     std::array<std::uint32_t, 64> m_padPressTimes{};
 };

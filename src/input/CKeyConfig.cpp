@@ -100,8 +100,8 @@ bool applyKeyConfigTag(CKeyConfig& config, const std::string* role, const std::s
         const std::string_view item = rest.substr(0, comma);
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         if (item.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const int code = atoiClamped(item);
-        if (code >= 0 && code < inputcode::kCount) config.bind(roleNumber, code);
+        // Any code is bound; one beyond the devices' codes never fires.
+        config.bind(roleNumber, atoiClamped(item));
     }
     return false;
 }

@@ -59,8 +59,8 @@ private:
 };
 
 // The keyconfig tag: every binding of `role` is removed, then each
-// comma-separated code of `keys` is bound (blank entries are skipped; codes
-// outside 0-319 can never fire and are dropped). Returns true on failure with
+// comma-separated code of `keys` is bound (blank entries are skipped; a code
+// outside 0-319 is kept but can never fire). Returns true on failure with
 // the script error in `error`: a missing role.
 bool applyKeyConfigTag(CKeyConfig& config, const std::string* role, const std::string* keys, std::string& error);
 

@@ -120,6 +120,18 @@ bool CScriptedInput::parse(std::string_view text, std::string& error) {
             const std::string direction = arguments == 1 ? upper(words[2]) : "";
             if (direction != "UP" && direction != "DOWN") return fail("wheel takes up or down");
             add(*frame, {.type = PlatformEventType::MouseWheel, .wheelDelta = direction == "UP" ? 120 : -120});
+        } else if (action == "TOUCH-DOWN" || action == "TOUCH-MOVE" || action == "TOUCH-UP") {
+            const bool up = action == "TOUCH-UP";
+            if (arguments != 3 && !(up && arguments == 1)) return fail(std::string(words[1]) + " takes ID X Y");
+            const auto finger = parseNumber<int>(words[2], 0, 1000);
+            if (!finger) return fail("bad finger id '" + std::string(words[2]) + "'");
+            int x = -1, y = -1;
+            if (arguments == 3 && !point(3, x, y)) return fail("bad coordinates");
+            const auto type = action == "TOUCH-DOWN" ? PlatformEventType::TouchDown
+                              : up                   ? PlatformEventType::TouchUp
+                                                     : PlatformEventType::TouchMove;
+            add(*frame, {.type = type, .x = x, .y = y, .touchDevice = kScriptedTouchDevice, .finger = *finger},
+                arguments == 3);
         } else if (action == "CLOSE") {
             if (arguments != 0) return fail("close takes no arguments");
             add(*frame, {.type = PlatformEventType::CloseRequested});

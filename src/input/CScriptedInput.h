@@ -17,6 +17,9 @@ namespace selvane {
 //   move X Y                    pointer to game coordinates X, Y
 //   down KEY  up KEY  press KEY (press: down, then up on the next frame)
 //   wheel up|down               one notch
+//   touch-down ID X Y           finger ID (0-1000) lands at game coordinates X, Y
+//   touch-move ID X Y           finger ID moves
+//   touch-up ID [X Y]           finger ID lifts
 //   close                       the window's close button
 // KEY is a virtual-key name (RETURN ESCAPE SPACE SHIFT CONTROL MENU UP DOWN
 // LEFT RIGHT F1-F12 A-Z 0-9) or an input code of two or more digits (01 is

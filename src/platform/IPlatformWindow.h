@@ -75,6 +75,9 @@ public:
     // The orientation of the screen the window is on: 0 landscape, 1
     // portrait, 2 landscape upside down, 3 portrait upside down.
     virtual int screenDirection() const = 0;
+    // Touch screens (devices whose fingers point at the screen, not
+    // touchpads) attached now.
+    virtual int directTouchDevices() const { return 0; }
 
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;
@@ -112,6 +115,10 @@ private:
 struct PlatformWindowOptions {
     bool headless = false;
     PlatformSize headlessDesktop{1920, 1080};
+    PlatformSize headlessFrame{0, 0};  // the decoration of a headless framed window
+    // The desktop window is opened for OpenGL (the GPU renderer may be
+    // used); a software-only start leaves it off and never loads GL.
+    bool openGl = false;
 };
 
 std::unique_ptr<IPlatformWindow> createPlatformWindow(const PlatformWindowOptions& options);

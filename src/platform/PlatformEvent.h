@@ -27,6 +27,9 @@ enum class PlatformEventType {
     Restored,
     Exposed,
     DisplayChanged,  // screens added, removed or turned: the desktop size may differ
+    TouchDown,       // a finger of a direct touch device: touchDevice, finger, x, y
+    TouchMove,
+    TouchUp,
 };
 
 struct PlatformEvent {
@@ -38,7 +41,12 @@ struct PlatformEvent {
     int x = 0;
     int y = 0;
     int wheelDelta = 0;  // +120 per notch away from the user
+    std::int64_t touchDevice = 0;  // touch events: the device and its id of the finger
+    std::int64_t finger = 0;
 };
+
+// The touch device of scripted finger actions.
+inline constexpr std::int64_t kScriptedTouchDevice = -2;
 
 // Virtual-key codes of the mouse buttons; their events use these as code.
 inline constexpr int kVirtualKeyLeftButton = 1;

@@ -18,8 +18,8 @@ bool CPlatformWindowBase::pollEvent(PlatformEvent& event) {
 }
 
 std::unique_ptr<IPlatformWindow> createPlatformWindow(const PlatformWindowOptions& options) {
-    if (options.headless) return std::make_unique<CHeadlessWindow>(options.headlessDesktop);
-    return std::make_unique<CSdlWindow>();
+    if (options.headless) return std::make_unique<CHeadlessWindow>(options.headlessDesktop, options.headlessFrame);
+    return std::make_unique<CSdlWindow>(options.openGl);
 }
 
 }  // namespace selvane

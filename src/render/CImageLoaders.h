@@ -26,6 +26,8 @@ public:
     std::vector<std::string> getExtensions() const override { return {}; }
     // Each loader in order until one succeeds.
     bool load(ISurface& surface, std::span<const std::uint8_t> bytes) override;
+    // Every registered loader's extensions, in search order.
+    std::vector<std::string> allExtensions() const;
     // Appends the loader unless already present; true for an empty loader.
     bool addLoader(std::shared_ptr<IImageLoader> loader);
     // True on failure. A file called exactly `name` is tried with the loaders

@@ -73,6 +73,7 @@ struct Header {
     png_uint_32 height;
     int format;
     png_size_t rowBytes;
+    png_size_t fileRowBytes;  // a row as stored, before the transforms
 };
 
 // The functions that call setjmp hold no objects with destructors, so a
@@ -82,6 +83,7 @@ bool readHeader(png_structp png, png_infop info, Header& header)
     if (setjmp(png_jmpbuf(png)))
         return true;
     png_read_info(png, info);
+    header.fileRowBytes = png_get_rowbytes(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     switch (colorType) {
@@ -169,6 +171,21 @@ std::uint32_t bigEndian32(const std::uint8_t* p)
 
 namespace {
 
+// The compressed image data: the sum of the IDAT chunks' lengths.
+std::size_t imageDataBytes(std::span<const std::uint8_t> bytes)
+{
+    std::size_t total = 0;
+    for (std::size_t position = 8; bytes.size() - position >= 12;) {
+        const std::uint32_t length = bigEndian32(bytes.data() + position);
+        if (length > bytes.size() - position - 12)
+            break;
+        if (std::memcmp(bytes.data() + position + 4, "IDAT", 4) == 0)
+            total += length;
+        position += std::size_t(length) + 12;
+    }
+    return total;
+}
+
 // Every chunk up to IEND must lie inside the file. libpng allocates a text
 // chunk's announced length before reading it, so without this a 60-byte file
 // announcing a 1 GB comment costs 1 GB of memory before the read fails.
@@ -201,6 +218,12 @@ bool CPng::load(ISurface& surface, std::span<const std::uint8_t> bytes)
     png_set_user_limits(structs.png, png_uint_32(kMaxImageSide), png_uint_32(kMaxImageSide));
     Header header{};
     if (readHeader(structs.png, structs.info, header))
+        return true;
+    // Deflate expands at most about 1032 times, so the compressed data bounds
+    // the rows it can hold: a tiny file declaring a huge image is refused
+    // before its pixels are allocated.
+    const std::uint64_t storedBytes = std::uint64_t(header.height) * (header.fileRowBytes + 1);
+    if (storedBytes > std::uint64_t(imageDataBytes(bytes)) * 1032 + 1024)
         return true;
     if (surface.create(int(header.width), int(header.height), header.format, 0))
         return true;

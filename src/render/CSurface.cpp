@@ -3,6 +3,7 @@
 #include "render/ImageLimits.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,10 +18,12 @@ bool CSurface::create(int width, int height, int format, int flags)
         return true;
     const std::size_t size = std::size_t(width) * std::size_t(height) * (format == SurfaceFormatPlane ? 1 : 4);
     if (size > 0) {
-        m_pixels.reset(new (std::nothrow) std::uint8_t[size]);
+        // calloc, not new and memset: a large block comes as fresh zero pages
+        // from the system, so a surface that a decoder overwrites at once is
+        // never written twice.
+        m_pixels.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
         if (!m_pixels)
             return true;
-        std::memset(m_pixels.get(), 0, size);
     }
     m_width = width;
     m_height = height;

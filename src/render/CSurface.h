@@ -2,6 +2,7 @@
 
 #include "render/ISurface.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace selvane {
@@ -31,7 +32,10 @@ public:
     void padEdges() override {}
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_pixels;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> m_pixels;
     int m_width = 0;
     int m_height = 0;
     int m_format = SurfaceFormatAlpha;

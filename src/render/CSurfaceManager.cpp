@@ -5,6 +5,7 @@
 #include "render/ISurface.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace selvane {
 
@@ -98,6 +99,11 @@ void CSurfaceManager::releaseLocked(const SurfacePtr& surface)
     const std::string name = m_names[surface.get()];
     m_useCounts.erase(count);
     m_names.erase(surface.get());
+    if (name.empty()) {
+        // Its file was written over while it was shown: never served again.
+        forgetLocked(surface);
+        return;
+    }
     m_inUse.erase(name);
     if (m_budget < m_total) {
         forgetLocked(surface);
@@ -106,6 +112,71 @@ void CSurfaceManager::releaseLocked(const SurfacePtr& surface)
     dropCachedLocked(name);
     m_cache[name] = surface;
     m_cacheOrder.push_back(name);
+}
+
+CSurfaceManager::SurfacePtr CSurfaceManager::holdUntilDropped(const std::shared_ptr<CSurfaceManager>& manager,
+                                                              SurfacePtr surface)
+{
+    if (!manager || !surface)
+        return surface;
+    ISurface* const raw = surface.get();
+    // The deleter keeps the surface alive, so its address cannot be reused by
+    // another image while the count it gives back is still outstanding.
+    return SurfacePtr(raw, [manager = std::weak_ptr<CSurfaceManager>(manager), surface = std::move(surface)](ISurface*) {
+        if (const auto owner = manager.lock())
+            owner->release(surface);
+    });
+}
+
+void CSurfaceManager::detach(const SurfacePtr& surface)
+{
+    std::lock_guard lock(m_mutex);
+    const auto name = m_names.find(surface.get());
+    if (name == m_names.end())
+        return;
+    if (const auto held = m_inUse.find(name->second); held != m_inUse.end() && held->second == surface)
+        m_inUse.erase(held);
+    m_names.erase(name);
+    m_useCounts.erase(surface.get());
+    forgetLocked(surface);
+}
+
+std::string CSurfaceManager::fileKey(const std::string& name) const
+{
+    std::string key = name;
+    for (char& c : key)
+        c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    const std::size_t dot = key.rfind('.');
+    if (dot == std::string::npos || key.find('/', dot) != std::string::npos || !m_loaders)
+        return key;
+    for (std::string extension : m_loaders->allExtensions()) {
+        for (char& c : extension)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        if (key.compare(dot + 1, std::string::npos, extension) == 0)
+            return key.substr(0, dot);
+    }
+    return key;
+}
+
+void CSurfaceManager::fileChanged(const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string key = fileKey(name);
+    std::vector<std::string> stale;
+    for (const auto& entry : m_cache) {
+        if (fileKey(entry.first) == key)
+            stale.push_back(entry.first);
+    }
+    for (const auto& cachedName : stale)
+        dropCachedLocked(cachedName);
+    for (auto held = m_inUse.begin(); held != m_inUse.end();) {
+        if (fileKey(held->first) != key) {
+            ++held;
+            continue;
+        }
+        m_names[held->second.get()].clear();
+        held = m_inUse.erase(held);
+    }
 }
 
 void CSurfaceManager::registerLocked(const std::string& name, const SurfacePtr& surface)

@@ -34,6 +34,20 @@ public:
     SurfacePtr getSurface(const std::string& name, bool async);
     void releaseName(const std::string& name);
     void release(const SurfacePtr& surface);
+    // A handle on a surface counted once for the caller by getSurface: copies
+    // of the handle share that one count, which goes back to the manager when
+    // the last copy is dropped (then the cache budget decides whether the
+    // image stays). A layer's pages hold such handles, so deleting or
+    // replacing a layer gives its image back once no page shows it.
+    static SurfacePtr holdUntilDropped(const std::shared_ptr<CSurfaceManager>& manager, SurfacePtr surface);
+    // Takes a held surface out of the manager's keeping, for a holder about to
+    // change its pixels: its name loads afresh and its bytes are no longer
+    // counted.
+    void detach(const SurfacePtr& surface);
+    // A file was written: whatever was decoded from it under any spelling the
+    // loaders accept (case, "\\" or "/", with or without a loader's
+    // extension) is never handed out again; holders keep their copy.
+    void fileChanged(const std::string& name);
     void dropCached(const std::string& name);
     void dropCached(const SurfacePtr& surface);
     void clearCache();
@@ -63,6 +77,8 @@ private:
     // Queue position of the name, or -1.
     std::ptrdiff_t findQueuedLocked(const std::string& name) const;
     void forgetLocked(const SurfacePtr& surface);
+    // The file a name reads, for comparing spellings.
+    std::string fileKey(const std::string& name) const;
 
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CImageLoaders> m_loaders;
@@ -78,6 +94,8 @@ private:
 
     std::int64_t m_total = 0;
     std::unordered_map<std::string, SurfacePtr> m_inUse;
+    // The name each held surface was loaded under; empty once its file was
+    // written over, so that its release forgets it instead of caching it.
     std::unordered_map<const ISurface*, std::string> m_names;
     std::unordered_map<const ISurface*, int> m_useCounts;
     // The size each held surface was counted with, so that a surface re-created

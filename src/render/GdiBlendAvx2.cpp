@@ -1,8 +1,8 @@
 #include "render/GdiBlend.h"
 
 // Every function of this file, the shared vector template included, is built
-// for AVX2; blendRowFunction calls it only where the processor has it.
-#pragma GCC target("avx2")
+// for AVX2 (src/render/CMakeLists.txt gives the file -mavx2);
+// blendRowFunction calls it only where the processor has it.
 
 #include <immintrin.h>
 

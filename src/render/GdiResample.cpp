@@ -8,6 +8,8 @@
 namespace selvane::gdi {
 namespace {
 
+constexpr std::int64_t kHalfPixel = 1 << 15;
+
 std::uint32_t pixelAt(const ResampleSource& s, std::int64_t x, std::int64_t y) {
     std::uint32_t value;
     std::memcpy(&value, s.pixels + y * s.pitch + x * 4, 4);
@@ -117,15 +119,18 @@ void keepInside(std::int64_t p, std::int64_t step, std::int64_t low, std::int64_
 }
 
 // The interior of the row: every pixel whose sample lies inside the region
-// (for bilinear samples, with its right and lower neighbours too), so that
-// the loops over it need no bounds checks. It is one run because the
-// positions move along a line.
+// (for bilinear samples, taken back by half a pixel, with its right and lower
+// neighbours inside too), so that the loops over it need no bounds checks. It
+// is one run because the positions move along a line.
 void interior(const ResampleSource& s, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv, int count,
               int& first, int& last) {
+    const std::int64_t shift = s.bilinear ? kHalfPixel : 0;
     const std::int64_t reach = s.bilinear ? 0 : 1;
     std::int64_t from = 0, to = count;
-    keepInside(u, du, static_cast<std::int64_t>(s.left) << 16, (static_cast<std::int64_t>(s.right) + reach) << 16, from, to);
-    keepInside(v, dv, static_cast<std::int64_t>(s.top) << 16, (static_cast<std::int64_t>(s.bottom) + reach) << 16, from, to);
+    keepInside(u - shift, du, static_cast<std::int64_t>(s.left) << 16, (static_cast<std::int64_t>(s.right) + reach) << 16,
+               from, to);
+    keepInside(v - shift, dv, static_cast<std::int64_t>(s.top) << 16, (static_cast<std::int64_t>(s.bottom) + reach) << 16,
+               from, to);
     first = static_cast<int>(from);
     last = static_cast<int>(to);
 }
@@ -185,16 +190,27 @@ void resampleRowScalar(const ResampleSource& s, std::int64_t u, std::int64_t v, 
             out[i] = 0;
             continue;
         }
-        std::uint32_t pixel = pixelAt(s, sx, sy);
-        int maskValue = s.mask ? maskAt(s, sx, sy) : 0;
-        if (s.bilinear && sx + 1 <= s.right && sy + 1 <= s.bottom) {
-            const BilinearWeights w = bilinearWeights(static_cast<int>((u >> 8) & 0xFF), static_cast<int>((v >> 8) & 0xFF));
-            pixel = weighted(pixel, pixelAt(s, sx + 1, sy), pixelAt(s, sx, sy + 1), pixelAt(s, sx + 1, sy + 1), w);
+        std::uint32_t pixel;
+        int maskValue = 0;
+        if (s.bilinear) {
+            // Source pixel k's centre lies at k + ½: the sample point is taken
+            // back by half a pixel and held inside the region, so that a
+            // pixel centre mapped exactly onto another reads that one pixel,
+            // and an edge pixel extends to the region's border.
+            const std::int64_t bu = std::clamp(u - kHalfPixel, std::int64_t(s.left) << 16, std::int64_t(s.right) << 16);
+            const std::int64_t bv = std::clamp(v - kHalfPixel, std::int64_t(s.top) << 16, std::int64_t(s.bottom) << 16);
+            const std::int64_t x0 = bu >> 16, y0 = bv >> 16;
+            const std::int64_t x1 = std::min<std::int64_t>(x0 + 1, s.right), y1 = std::min<std::int64_t>(y0 + 1, s.bottom);
+            const BilinearWeights w = bilinearWeights(static_cast<int>((bu >> 8) & 0xFF), static_cast<int>((bv >> 8) & 0xFF));
+            pixel = weighted(pixelAt(s, x0, y0), pixelAt(s, x1, y0), pixelAt(s, x0, y1), pixelAt(s, x1, y1), w);
             if (s.mask) {
-                const int m = ((maskValue * w.w00) >> 8) + ((maskAt(s, sx + 1, sy) * w.w10) >> 8) +
-                              ((maskAt(s, sx, sy + 1) * w.w01) >> 8) + ((maskAt(s, sx + 1, sy + 1) * w.w11) >> 8);
+                const int m = ((maskAt(s, x0, y0) * w.w00) >> 8) + ((maskAt(s, x1, y0) * w.w10) >> 8) +
+                              ((maskAt(s, x0, y1) * w.w01) >> 8) + ((maskAt(s, x1, y1) * w.w11) >> 8);
                 maskValue = m > 255 ? 255 : m;
             }
+        } else {
+            pixel = pixelAt(s, sx, sy);
+            if (s.mask) maskValue = maskAt(s, sx, sy);
         }
         if (s.mask) pixel = withMask(s, pixel, maskValue);
         else if (s.opaque) pixel |= 0xFF000000u;
@@ -211,7 +227,7 @@ void resampleRow(const ResampleSource& s, std::int64_t u, std::int64_t v, std::i
     if (first >= last) return resampleRowScalar(s, u, v, du, dv, out, count);
     resampleRowScalar(s, u, v, du, dv, out, first);
     const std::int64_t ui = u + first * du, vi = v + first * dv;
-    if (s.bilinear) bilinearRun(s, ui, vi, du, dv, out + first, last - first);
+    if (s.bilinear) bilinearRun(s, ui - kHalfPixel, vi - kHalfPixel, du, dv, out + first, last - first);
     else nearestRun(s, ui, vi, du, dv, out + first, last - first);
     resampleRowScalar(s, u + last * du, v + last * dv, du, dv, out + last, count - last);
 }

@@ -31,9 +31,11 @@ inline BilinearWeights bilinearWeights(int fx, int fy) {
 }
 
 // Fills count pixels of one row of a cached surface. (u, v) is the 16.16
-// source position of the first pixel and (du, dv) the step to the next; a
-// position outside the region gives transparent black, a bilinear sample
-// whose right or lower neighbour lies outside copies the nearest pixel.
+// source position the first pixel's centre maps to and (du, dv) the step to
+// the next; a position outside the region gives transparent black. A bilinear
+// sample blends the four source pixels whose centres surround the position
+// (edge pixels repeat up to the region's border), so a position that falls on
+// a pixel centre reads exactly that pixel.
 void resampleRow(const ResampleSource& source, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
                  std::uint32_t* out, int count);
 // The reference loop, one pixel at a time; resampleRow gives the same bits.

@@ -12,6 +12,11 @@ std::int64_t surfaceCacheBudget()
     return std::max(0, CDynamicVariables::instance().getInt("ini.SurfaceCacheSize"));
 }
 
+std::int64_t imagePixelLimitSetting()
+{
+    return std::max<std::int64_t>(0, CDynamicVariables::instance().getInt("ini.ImagePixelLimit"));
+}
+
 bool softwareRenderForced()
 {
     const auto& store = CDynamicVariables::instance();

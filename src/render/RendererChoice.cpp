@@ -17,6 +17,14 @@ bool softwareRenderForced(const std::map<std::string, std::string>& applicationA
     return forceSoftwareRender || std::any_of(applicationArguments.begin(), applicationArguments.end(), isFsr);
 }
 
+bool parseRendererRequest(std::string_view text, RendererRequest& request) {
+    if (text == "gpu") request = RendererRequest::Gpu;
+    else if (text == "software") request = RendererRequest::Software;
+    else if (text == "auto") request = RendererRequest::Automatic;
+    else return false;
+    return true;
+}
+
 RendererChoice chooseRenderer(bool softwareForced, CMainWindow* window,
                               const std::function<std::shared_ptr<IGraphicsRenderer>()>& makeGpu,
                               const std::function<std::shared_ptr<IGraphicsRenderer>()>& makeSoftware)

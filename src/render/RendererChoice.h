@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace selvane {
 
@@ -13,6 +14,14 @@ namespace selvane {
 // by ini.ForceSoftwareRender.
 bool softwareRenderForced(const std::map<std::string, std::string>& applicationArguments,
                           bool forceSoftwareRender);
+
+// --renderer: automatic takes the GPU renderer only on a graphics card; gpu
+// takes it on any OpenGL 3.3 context (a CPU rasteriser included) and fails
+// without one; software never loads a GL driver.
+enum class RendererRequest { Automatic, Gpu, Software };
+
+// "gpu", "software" or "auto"; false for anything else.
+bool parseRendererRequest(std::string_view text, RendererRequest& request);
 
 struct RendererChoice {
     std::shared_ptr<IGraphicsRenderer> renderer;

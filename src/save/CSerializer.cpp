@@ -98,12 +98,9 @@ CSerializer::CSerializer(CMemory block, Mode mode, bool untagged)
     if (m_untagged) {
         root.limit = size;
     } else if (m_mode == Mode::LegacyRead) {
-        Scope bounds;  // what the root record must fit in
-        bounds.limit = size;
-        m_scopes.push_back(std::move(bounds));
-        const bool bad = enterLegacyRecord(0, root);
-        m_scopes.clear();
-        if (bad) root = Scope{};
+        // The root's table sits at offset 0 with no length before it: the
+        // root spans the whole stream.
+        if (readLegacyTable(0, size, root)) root = Scope{};
     } else if (loadTables()) {
         root = Scope{};
     } else {
@@ -168,31 +165,38 @@ bool CSerializer::loadTables() {
     return false;
 }
 
-// The legacy layout stores each object as a record: uint32 V (the length of
-// the rest of the record), then at A (just after V) its table: uint32 base,
-// uint32 entry count, entries (uint32 tag, uint32 offset), then its data.
-// Base and offsets are relative to A.
+// The legacy layout stores each object with its table in front of its
+// data: uint32 base, uint32 entry count, entries (uint32 tag, uint32 offset),
+// then the data; base and offsets are relative to the table's start. The root
+// table starts at offset 0; a nested object is preceded by uint32 V, the length
+// of its table and data, so its table starts just after V.
 bool CSerializer::enterLegacyRecord(std::size_t at, Scope& into) const {
     const std::size_t limit = m_scopes.back().limit;
-    const std::uint8_t* bytes = m_stream->block().data();
-    if (at > limit || limit - at < 12) return true;
+    if (at > limit || limit - at < 4) return true;
     const std::size_t start = at + 4;
-    const std::uint32_t length = loadU32(bytes + at);
-    if (length > limit - start || length < 8) return true;
-    const std::uint32_t base = loadU32(bytes + start);
-    const std::uint32_t entries = loadU32(bytes + start + 4);
+    const std::uint32_t length = loadU32(m_stream->block().data() + at);
+    if (length > limit - start) return true;
+    return readLegacyTable(start, start + length, into);
+}
+
+bool CSerializer::readLegacyTable(std::size_t origin, std::size_t limit, Scope& into) const {
+    const std::uint8_t* bytes = m_stream->block().data();
+    if (limit < origin || limit - origin < 8) return true;
+    const std::size_t length = limit - origin;
+    const std::uint32_t base = loadU32(bytes + origin);
+    const std::uint32_t entries = loadU32(bytes + origin + 4);
     if (entries > (length - 8) / 8) return true;
-    const std::uint32_t tableSize = 8 + 8 * entries;
+    const std::size_t tableSize = 8 + 8 * static_cast<std::size_t>(entries);
     if (base < tableSize || base > length) return true;
     into = Scope{};
-    into.base = start + base;
-    into.limit = start + length;
-    into.end = into.limit;
+    into.base = origin + base;
+    into.limit = limit;
+    into.end = limit;
     into.furthest = into.base;
     for (std::uint32_t e = 0; e < entries; ++e) {
-        const std::uint8_t* entry = bytes + start + 8 + 8 * e;
+        const std::uint8_t* entry = bytes + origin + 8 + 8 * e;
         const std::uint32_t offset = loadU32(entry + 4);
-        if (offset >= base && offset <= length) into.lookup.insert_or_assign(loadU32(entry), start + offset);
+        if (offset >= base && offset <= length) into.lookup.insert_or_assign(loadU32(entry), origin + offset);
     }
     return false;
 }
@@ -335,9 +339,10 @@ void CSerializer::closeWriteScope() {
         return;
     }
     const auto tableSize = static_cast<std::uint32_t>(8 + 8 * scope.entries.size());
+    const bool root = m_scopes.empty();
     std::vector<std::uint8_t> record;
     record.reserve(4 + tableSize + scope.data.size());
-    appendU32(record, static_cast<std::uint32_t>(tableSize + scope.data.size()));
+    if (!root) appendU32(record, static_cast<std::uint32_t>(tableSize + scope.data.size()));
     appendU32(record, tableSize);
     appendU32(record, static_cast<std::uint32_t>(scope.entries.size()));
     for (const auto& [tag, offset] : scope.entries) {
@@ -345,7 +350,7 @@ void CSerializer::closeWriteScope() {
         appendU32(record, tableSize + offset);
     }
     record.insert(record.end(), scope.data.begin(), scope.data.end());
-    if (m_scopes.empty()) {
+    if (root) {
         scope.data = std::move(record);  // the finished root
         m_scopes.push_back(std::move(scope));
         return;

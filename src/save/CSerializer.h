@@ -253,6 +253,7 @@ private:
     void closeWriteScope();
     bool loadTables();
     bool enterLegacyRecord(std::size_t at, Scope& into) const;
+    bool readLegacyTable(std::size_t origin, std::size_t limit, Scope& into) const;
 
     Mode m_mode;
     bool m_untagged;

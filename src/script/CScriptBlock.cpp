@@ -289,8 +289,13 @@ bool CScriptAttributes::operator==(const CScriptAttributes& other) const {
 // ---------------------------------------------------------------- block
 
 namespace {
-constinit const std::string kNone;
+// The empty name, ready before any static constructor can ask for it (a
+// constinit std::string is not a constant in every standard library).
+const std::string& none() {
+    static const std::string value;
+    return value;
 }
+}  // namespace
 
 CScriptBlock::CScriptBlock(std::string name, Attributes attributes, int line)
     : m_attributes(std::move(attributes)), m_line(line) {
@@ -314,7 +319,7 @@ CScriptBlock& CScriptBlock::operator=(const CScriptBlock& other) {
 }
 
 const std::string& CScriptBlock::name() const {
-    return m_attributes.m_storage ? m_attributes.m_storage->name : kNone;
+    return m_attributes.m_storage ? m_attributes.m_storage->name : none();
 }
 
 void CScriptBlock::setName(std::string name) {
@@ -324,7 +329,7 @@ void CScriptBlock::setName(std::string name) {
 
 const std::string& CScriptBlock::sourceName() const {
     const auto* storage = m_attributes.m_storage;
-    return storage && storage->sourceName ? *storage->sourceName : kNone;
+    return storage && storage->sourceName ? *storage->sourceName : none();
 }
 
 void CScriptBlock::setSourceName(std::string name) {

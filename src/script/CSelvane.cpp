@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <ctime>
 #include <utility>
 
 #include "config/CDynamicVariables.h"
@@ -9,6 +10,8 @@
 #include "files/CharacterSet.h"
 #include "input/CMouseCursor.h"
 #include "platform/MessageBox.h"
+#include "platform/TerminationSignal.h"
+#include "platform/PlatformEvent.h"
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
@@ -57,7 +60,8 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
       m_input(devices),
       m_keyConfig(std::make_unique<CKeyConfig>(m_input)),
       m_variables(m_encoding),
-      m_native(std::make_unique<CNativeLibraries>()) {
+      m_native(std::make_unique<CNativeLibraries>()),
+      m_random(static_cast<std::uint32_t>(std::time(nullptr))) {
     if (!m_subsystems.files) m_subsystems.files = std::make_shared<CSelvanePackFileFactory>();
     m_subsystems.messages = orNull(std::move(m_subsystems.messages));
     m_subsystems.sound = orNull(std::move(m_subsystems.sound));
@@ -70,6 +74,12 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.http = orNull(std::move(m_subsystems.http));
     m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
     registerTags();
+    const auto& store = CDynamicVariables::instance();
+    const auto positiveSetting = [&store](const char* key, std::size_t& into) {
+        if (store.has(key) && store.getInt(key) > 0) into = std::size_t(store.getInt(key));
+    };
+    positiveSetting("ini.MaxBlocksPerFrame", m_frameBlockLimit);
+    positiveSetting("ini.MaxCallDepth", m_callDepthLimit);
 }
 
 CSelvane::~CSelvane() = default;
@@ -90,6 +100,12 @@ bool CSelvane::boot(bool reset) {
     m_commandSkip = false;
     m_controlSkip = false;
     m_skipReadOnly = false;
+    m_autoStopByClick = true;
+    m_autoStopsAtStop = true;
+    m_alreadyReadTracking = true;
+    m_alreadyReadShown = -1;
+    m_hideAllowed = true;
+    m_syncSounds.clear();
     m_autoDeadline.reset();
     // A reset must not leave a return position, a local frame or a queued
     // interrupt of the old run behind: a later return would land in it.
@@ -105,6 +121,8 @@ bool CSelvane::boot(bool reset) {
     m_pendingEvents.clear();
     m_modeChangeBlocks.clear();
     m_keyHandlers.clear();
+    m_videoFinishHandlers.clear();
+    m_soundFinishHandlers.clear();
     m_screenDirectionHandler = CScriptBlock{};
     m_debugSkip.reset();
     m_debugMode = store.getInt("ini.DebugMode");
@@ -120,6 +138,7 @@ bool CSelvane::boot(bool reset) {
         setInitialVolumes(m_variables);
         m_subsystems.saveData->loadGlobalAndSystem();
         setSystemVariables(m_variables, currentSystemEnvironment());
+        m_variables.setInt("s.windowstouch", m_subsystems.touch->isAvailable() ? 1 : 0);
     }
     // The orientation at boot is the starting point: only later changes
     // call the direction handler.
@@ -209,6 +228,7 @@ void CSelvane::pushCall() {
 }
 
 bool CSelvane::call(std::string_view file, std::string_view label, bool keepPosition) {
+    if (m_callStack.size() >= m_callDepthLimit) return true;
     pushCall();
     if (!keepPosition && jump(label, file)) {
         m_callStack.pop_back();
@@ -241,7 +261,14 @@ bool CSelvane::returnFromCall() {
     return false;
 }
 
+bool CSelvane::refuseDeepCall(const CScriptBlock& block) {
+    if (m_callStack.size() < m_callDepthLimit) return false;
+    scriptError(1, block, "呼び出しが深すぎるため、この呼び出しを中止しました。");
+    return true;
+}
+
 void CSelvane::callMacro(const CScriptBlock& block) {
+    if (refuseDeepCall(block)) return;
     for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
         pushCall();
         if (jump(block.name(), *file)) {
@@ -297,7 +324,10 @@ void CSelvane::trackAlreadyRead(const std::string& file, std::size_t index, std:
     std::vector<bool>& seen = m_alreadyRead[file];
     if (seen.size() < count) seen.resize(count);
     const bool read = seen[index];
-    m_variables.setInt("s.status.alreadyread", read ? 1 : 0);
+    if (m_alreadyReadShown != int(read)) {
+        m_alreadyReadShown = int(read);
+        m_variables.setInt("s.status.alreadyread", m_alreadyReadShown);
+    }
     if (read) return;
     seen[index] = true;
     if (m_skipReadOnly && m_commandSkip) setCommandSkip(false, false);
@@ -323,17 +353,18 @@ void CSelvane::executeNext() {
     const std::shared_ptr<const Scenario> scenario = found->second;
     const std::size_t index = std::size_t(m_caret.index++);
     const CScriptBlock& block = scenario->blocks[index];
-    if (block.name() != "alreadyread") trackAlreadyRead(m_caret.file, index, scenario->blocks.size());
+    if (m_alreadyReadTracking && block.name() != "alreadyread") trackAlreadyRead(m_caret.file, index, scenario->blocks.size());
     if (m_executingFile != m_caret.file) m_executingFile = m_caret.file;
     executeTag(block);
 }
 
 void CSelvane::runBlocks() {
     if (m_frameBlockLimit == 0) {
-        while (m_mode == kRunning) executeNext();
+        while (m_mode == kRunning && !terminationRequested()) executeNext();
         return;
     }
-    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit; ++count) executeNext();
+    for (std::size_t count = 0; m_mode == kRunning && count < m_frameBlockLimit && !terminationRequested(); ++count)
+        executeNext();
 }
 
 // ---------------------------------------------------------------- frames
@@ -351,6 +382,7 @@ void CSelvane::update(std::uint32_t now) {
         m_debugChannelLog.clear();
     }
     m_subsystems.debugger->poll();
+    m_subsystems.saveData->poll();
     if (!m_callbacks.empty()) {
         std::vector<std::function<void()>> callbacks;
         callbacks.swap(m_callbacks);
@@ -359,7 +391,10 @@ void CSelvane::update(std::uint32_t now) {
     callLua(m_luaHandlers.enterFrame, "[Lua] onEnterFrame %s: %s");
     applyVolumes();
     if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->update(now);
-    if (!m_booted || skipActions()) return;
+    if (!m_booted) return;
+    // A click on a link is the link's, not the wait's: its event runs first.
+    if (m_subsystems.messages->updateLinks()) return;
+    if (skipActions()) return;
 
     switch (m_mode) {
     case kClickWait:
@@ -382,6 +417,18 @@ void CSelvane::update(std::uint32_t now) {
     default: break;
     }
     if (m_mode == kRunning) runBlocks();
+}
+
+void CSelvane::onTouch(const PlatformEvent& event) {
+    int kind = 3;
+    switch (event.type) {
+    case PlatformEventType::TouchDown: kind = 0; break;
+    case PlatformEventType::TouchMove: kind = 1; break;
+    case PlatformEventType::TouchUp: kind = 2; break;
+    case PlatformEventType::FocusLost: break;
+    default: return;
+    }
+    m_subsystems.touch->touchEvent(kind, event.touchDevice, event.finger, event.x, event.y, m_now);
 }
 
 void CSelvane::reducedUpdate(std::uint32_t now) {
@@ -485,6 +532,14 @@ void CSelvane::raiseEvent(CScriptBlock handler) {
     if (m_pendingEvents.size() < kMaxPendingEvents) m_pendingEvents.push_back(std::move(handler));
 }
 
+void CSelvane::videoFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_videoFinishHandlers.find(id)) raiseEvent(*handler);
+}
+
+void CSelvane::soundFinished(std::string_view id) {
+    if (const CScriptBlock* handler = m_soundFinishHandlers.find(id)) raiseEvent(*handler);
+}
+
 void CSelvane::checkScreenDirection() {
     const int direction = m_subsystems.window->screenDirection();
     if (direction == m_screenDirection) return;
@@ -510,7 +565,7 @@ bool CSelvane::handleWaitActions() {
         enterRightClick();
     }
     if (m_mode != mode) return false;
-    if (m_hideRequested || m_keyConfig->isRoleTriggered(kRoleHide)) {
+    if (m_hideAllowed && (m_hideRequested || m_keyConfig->isRoleTriggered(kRoleHide))) {
         m_hideRequested = false;
         setMode(kHidden);
         return false;
@@ -558,7 +613,7 @@ void CSelvane::updateWait() {
         if (m_autoMode && complete) {
             if (!m_autoDeadline) {
                 m_autoDeadline = m_now + std::uint32_t(m_variables.getInt("s.automodewait"));
-            } else if (std::int32_t(m_now - *m_autoDeadline) >= 0) {
+            } else if (std::int32_t(m_now - *m_autoDeadline) >= 0 && !syncSoundPlaying()) {
                 endWait();
                 return;
             }
@@ -576,6 +631,13 @@ void CSelvane::updateWait() {
     if (conditionHolds) endWait();
 }
 
+bool CSelvane::syncSoundPlaying() {
+    for (const std::string& channel : m_syncSounds) {
+        if (m_subsystems.sound->isChannelPlaying(channel)) return true;
+    }
+    return false;
+}
+
 void CSelvane::endWait() {
     m_autoDeadline.reset();
     setMode(kRunning);
@@ -590,6 +652,7 @@ void CSelvane::setMode(int mode) {
     setTouchHold();
     switch (mode) {
     case kRunning:
+        m_subsystems.messages->hideClickGlyph();
         m_caret.clearWait();
         m_autoDeadline.reset();
         if (m_previousMode == kClickWait) callLua(m_luaHandlers.clickWaitOut, "[Lua] onClickWaitOut %s: %s");
@@ -696,6 +759,7 @@ void CSelvane::setAutoMode(bool on, bool force) {
     if (on == m_autoMode) return;
     m_autoMode = on;
     m_autoDeadline.reset();
+    m_subsystems.messages->showAutoModeIcon(on);
     m_variables.setInt("s.status.automode", on ? 1 : 0);
     callHandler(m_globalHandlers[on ? kAutoModeIn : kAutoModeOut]);
 }

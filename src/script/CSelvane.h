@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "input/CKeyConfig.h"
 #include "input/CSelvaneInput.h"
 #include "script/CCaret.h"
+#include "script/CFinishHandlers.h"
 #include "script/CScriptBlock.h"
 #include "script/CSelvaneParser.h"
 #include "script/CSelvaneVariables.h"
@@ -28,6 +30,7 @@ namespace selvane {
 
 class DeviceState;
 class CNativeLibraries;
+struct RunnerSaveState;
 
 // The engine core: loads scenarios, keeps the execution position, runs tags
 // one after another until one of them starts a wait, and drives the waits,
@@ -116,6 +119,7 @@ public:
     void onExpose() override;
     void present() override;
     CInputBase* getInput() override { return &m_input; }
+    void onTouch(const PlatformEvent& event) override;
 
     // --- the runner ---
     // (Re)initialises the runner and loads the boot scenario; true when it
@@ -173,6 +177,14 @@ public:
     // (with leaveMode).
     void queueForModeChange(CScriptBlock block) { m_modeChangeBlocks.push_back(std::move(block)); }
     CScriptBlock& screenDirectionHandler() { return m_screenDirectionHandler; }
+    const std::map<int, KeyHandler>& keyHandlers() const { return m_keyHandlers; }
+    // The finish handlers of video layers and sound effects by id; the video
+    // and sound subsystems report an end with videoFinished / soundFinished,
+    // which queues the handler like a layer event.
+    CFinishHandlers& videoFinishHandlers() { return m_videoFinishHandlers; }
+    CFinishHandlers& soundFinishHandlers() { return m_soundFinishHandlers; }
+    void videoFinished(std::string_view id);
+    void soundFinished(std::string_view id);
     LuaHandlers& luaHandlers() { return m_luaHandlers; }
     // One draw of the engine's random generator (the one the var tag owns),
     // 0 ... 65535, for scripts outside the var tag.
@@ -195,14 +207,27 @@ public:
     void setDebug(int mode, int level) { m_debugMode = mode; m_debugLevel = level; }
     int debugMode() const { return m_debugMode; }
     // At most this many blocks per frame (0: no limit); the rest run in the
-    // next frames. Lets fuzzing and tools run scripts that never wait.
+    // next frames, so a script that never waits still lets the window answer,
+    // a signal end the engine and --frames stop it.
     void setFrameBlockLimit(std::size_t limit) { m_frameBlockLimit = limit; }
+    // The deepest call stack (calls and macros) before a call is refused
+    // with a script error: runaway recursion ends there instead of in an
+    // exhausted memory.
+    void setCallDepthLimit(std::size_t limit) { m_callDepthLimit = limit; }
+    static constexpr std::size_t kDefaultFrameBlockLimit = 1000000;
+    static constexpr std::size_t kDefaultCallDepthLimit = 10000;
 
     // --- state ---
     int mode() const { return m_mode; }
     int previousMode() const { return m_previousMode; }
     std::uint32_t now() const { return m_now; }
     CSelvaneVariables& variables() { return m_variables; }
+    // The Lua host's chunk runner and dotted-name call (true on failure,
+    // with the message in `error`).
+    bool runLuaChunk(std::string_view chunk, std::string& error) { return m_subsystems.lua->runChunk(chunk, error); }
+    bool callLuaFunction(std::string_view name, std::string& error) { return m_subsystems.lua->callFunction(name, error); }
+    // The answer Lua code set for the debug server (setHttpResponse), once.
+    std::string takeLuaHttpResponse() { return m_subsystems.lua->takeHttpResponse(); }
     // Game files (loose or in pack archives) as the engine's tags open them.
     CFileFactory& files() { return *m_subsystems.files; }
     CSelvaneInput& input() { return m_input; }
@@ -220,6 +245,11 @@ public:
     void setAutoModeStopsAtStop(bool on) { m_autoStopsAtStop = on; }
     void setAutoModeStopsByClick(bool on) { m_autoStopByClick = on; }
     void setSkipReadOnly(bool on) { m_skipReadOnly = on; }
+    // The sound channels auto mode waits for before it moves on.
+    void setAutoModeSyncSounds(std::vector<std::string> channels) { m_syncSounds = std::move(channels); }
+    void setAlreadyReadTracking(bool on) { m_alreadyReadTracking = on; }
+    void setHideAllowed(bool on) { m_hideAllowed = on; }
+    bool isHideAllowed() const { return m_hideAllowed; }
     bool isSkipEnabled() const { return m_skipEnabled; }
     bool isAutoModeAllowed() const { return m_autoModeAllowed; }
     Subsystems& subsystems() { return m_subsystems; }
@@ -229,6 +259,25 @@ public:
     bool isCommandSkip() const { return m_commandSkip; }
     bool isControlSkip() const { return m_controlSkip; }
     TextEncoding encoding() const { return m_encoding; }
+    // The engine's random generator (the var tag, text tweens with a random
+    // delay): seeded with the time unless a run fixes the seed.
+    std::mt19937& random() { return m_random; }
+    void seedRandom(std::uint32_t seed) { m_random.seed(seed); }
+
+    // --- game saves ---
+    // Blocks already read, per scenario file, by block index.
+    using AlreadyRead = std::unordered_map<std::string, std::vector<bool>>;
+    AlreadyRead& alreadyRead() { return m_alreadyRead; }
+    // The runner's part of a game save (call-stack frames carry a copy of
+    // the block they resume at).
+    RunnerSaveState captureSaveState() const;
+    // Takes a checked save's state and enters the restoring state.
+    void applySaveState(RunnerSaveState&& state);
+    // Loads the files of the restored frames and the position, finding each
+    // frame's place again when the file changed. True when one is missing.
+    bool loadSavedPositions();
+    // Leaves the restoring state for the saved mode.
+    void finishRestore(int mode, int previousMode);
 
 private:
     struct RightClick {
@@ -247,6 +296,10 @@ private:
     void runBlocks();
     void executeNext();
     void callMacro(const CScriptBlock& block);
+    bool syncSoundPlaying();
+    // True (after a script error naming the block) when the call stack is
+    // as deep as it may grow.
+    bool refuseDeepCall(const CScriptBlock& block);
     void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
     void updateWait();
     bool handleWaitActions();
@@ -268,6 +321,7 @@ private:
     std::string location(const CScriptBlock& block) const;
     void writeLog(std::string line);
     void showReloadMessage();
+    void repairPosition(CCaret& frame);
 
     static const char* argument(const std::string& text) { return text.c_str(); }
     static const char* argument(const char* text) { return text; }
@@ -280,6 +334,7 @@ private:
     std::unique_ptr<CKeyConfig> m_keyConfig;
     CSelvaneVariables m_variables;
     std::unique_ptr<CNativeLibraries> m_native;
+    std::mt19937 m_random;
 
     std::unordered_map<std::string, TagHandler> m_tags;
     std::unordered_map<std::string, std::shared_ptr<const Scenario>> m_scenarios;
@@ -293,6 +348,8 @@ private:
     std::deque<CScriptBlock> m_pendingEvents;
     std::vector<CScriptBlock> m_modeChangeBlocks;
     std::map<int, KeyHandler> m_keyHandlers;
+    CFinishHandlers m_videoFinishHandlers;
+    CFinishHandlers m_soundFinishHandlers;
     CScriptBlock m_screenDirectionHandler;
     int m_screenDirection = 0;
     LuaHandlers m_luaHandlers;
@@ -326,12 +383,16 @@ private:
     bool m_booted = false;
     bool m_autoModeAllowed = false;
     bool m_autoMode = false;
-    bool m_autoStopsAtStop = false;
+    bool m_autoStopsAtStop = true;
     bool m_autoStopByClick = true;
     bool m_skipEnabled = true;
     bool m_commandSkip = false;
     bool m_controlSkip = false;
     bool m_skipReadOnly = false;
+    bool m_alreadyReadTracking = true;
+    bool m_hideAllowed = true;
+    std::vector<std::string> m_syncSounds;
+    int m_alreadyReadShown = -1;  // the value s.status.alreadyread holds
 
     std::array<CScriptBlock, kGlobalHandlerCount> m_globalHandlers;
     std::unordered_map<int, CScriptBlock> m_windowButtonHandlers;
@@ -344,7 +405,8 @@ private:
     std::string m_debugChannelLog;  // collected for the debugger in mode 2
     bool m_inLogFilter = false;
     std::string m_executingFile;
-    std::size_t m_frameBlockLimit = 0;
+    std::size_t m_frameBlockLimit = kDefaultFrameBlockLimit;
+    std::size_t m_callDepthLimit = kDefaultCallDepthLimit;
 };
 
 }  // namespace selvane

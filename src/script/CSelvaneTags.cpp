@@ -12,6 +12,7 @@
 #include "input/CMouseCursor.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
+#include "script/EventHandlerTags.h"
 #include "script/Explode.h"
 #include "script/NativeCall.h"
 #include "script/TagTable.h"
@@ -62,10 +63,12 @@ void CSelvane::registerTags() {
     built["loop"] = conditional;
 
     built["@"] = [this](const CScriptBlock&, bool) {
+        m_subsystems.messages->revealText(isSkipping());
         m_subsystems.messages->showClickGlyph(isSkipping());
         setMode(kClickWait);
     };
     built["stop"] = [this](const CScriptBlock&, bool) {
+        m_subsystems.messages->revealText(isSkipping());
         m_subsystems.messages->showClickGlyph(isSkipping());
         setMode(kStop);
         if (m_autoStopsAtStop) setAutoMode(false, false);
@@ -74,6 +77,7 @@ void CSelvane::registerTags() {
         if (jump(block.get("label"), block.get("file"))) scriptError(1, block, kPlaceNotFound);
     };
     built["call"] = [this](const CScriptBlock& block, bool) {
+        if (refuseDeepCall(block)) return;
         if (call(block.get("file"), block.get("label"))) scriptError(1, block, kPlaceNotFound);
     };
     built["return"] = [this](const CScriptBlock&, bool) {
@@ -84,6 +88,7 @@ void CSelvane::registerTags() {
 
     built["wait"] = [this](const CScriptBlock& block, bool) {
         const int input = number(block, "input");
+        m_subsystems.messages->revealText(isSkipping());
         if (input == 2 && isSkipping()) return;
         CCaret::Wait wait;
         const std::string* channel = block.find("se");
@@ -224,14 +229,47 @@ void CSelvane::registerTags() {
         if (const std::string* file = block.find("file")) m_rightClick.file = *file;
     };
 
+    built["save"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->saveTag(block); };
+    built["load"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->loadTag(block); };
+    built["autosave"] = [this](const CScriptBlock& block, bool) { m_subsystems.saveData->autosaveTag(block); };
+
     built["avoid"] = [this](const CScriptBlock& block, bool) {
         m_avoid.applyTag(block.find("file"), block.find("windowbutton"), m_avoidActions);
     };
 
+    // An absent switch of these tags reads as on.
+    const auto onUnlessZero = [](const CScriptBlock& block, std::string_view name) {
+        return !block.has(name) || isOn(block, name);
+    };
+    const auto commaList = [this](const std::string& text) { return explode(text, ",", "", m_encoding); };
+    built["automode"] = [this, onUnlessZero, commaList](const CScriptBlock& block, bool) {
+        m_subsystems.messages->setAutoModeIcon(block.find("layer"));
+        if (block.has("stopbyclick")) m_autoStopByClick = isOn(block, "stopbyclick");
+        if (block.has("stopbystop")) m_autoStopsAtStop = isOn(block, "stopbystop");
+        if (const std::string* sounds = block.find("syncse")) m_syncSounds = commaList(*sounds);
+        m_autoModeAllowed = onUnlessZero(block, "allow");
+        if (!m_autoModeAllowed) {
+            setAutoMode(false, false);
+            m_subsystems.touch->setUseTouchHold(false);
+        }
+    };
+    built["skip"] = [this](const CScriptBlock& block, bool) {
+        if (block.has("allow")) setSkipEnabled(isOn(block, "allow"));
+        if (block.has("unread")) m_skipReadOnly = !isOn(block, "unread");
+    };
+    built["alreadyread"] = [this, onUnlessZero](const CScriptBlock& block, bool) {
+        m_alreadyReadTracking = onUnlessZero(block, "mode");
+    };
+    built["hide"] = [this, onUnlessZero, commaList](const CScriptBlock& block, bool) {
+        m_hideAllowed = onUnlessZero(block, "allow");
+        if (const std::string* windows = block.find("window")) m_subsystems.messages->setHideWindows(commaList(*windows));
+    };
+    addEventHandlerTags(*this, built);
+
     const Handler unbuilt = [this](const CScriptBlock& block, bool) { scriptError(1, block, kUnbuilt); };
     const Handler ignored = [](const CScriptBlock&, bool) {};
     for (const std::string_view name : kTagNames) {
-        if (isUnbuiltTag(name) || isDisplayTag(name) || isSubsystemTag(name)) registerTag(std::string(name), unbuilt);
+        if (isUnbuiltTag(name) || isDisplayTag(name) || isSubsystemTag(name) || isMessageTag(name)) registerTag(std::string(name), unbuilt);
         else if (isIgnoredTag(name)) registerTag(std::string(name), ignored);
         else {
             assert(built.count(name) && "a tag that is neither built nor listed as unbuilt");

@@ -23,8 +23,7 @@ constexpr const char* kRangePastEnd = "positionパラメータとlengthパラメ
 constexpr const char* kNoTarget = "変換先文字コード(to)の指定がありません。";
 constexpr const char* kNoSource = "変換元(source)の指定がありません。";
 constexpr const char* kBadTarget = "変換先文字コード(to)の指定が不正です。";
-// The queries of the display tree, the message layers, the sound and the
-// backlog answer with this until those subsystems are reachable from here.
+// The queries of the message layers, the sound and the backlog answer with this until those subsystems are reachable from here.
 constexpr const char* kUnbuiltQuery = "未実装の機能です。";
 constexpr std::size_t kDetectLimit = 8192;
 
@@ -52,9 +51,7 @@ CharacterSet namedSet(std::string_view name) {
 }
 
 bool isUnbuiltQuery(std::string_view system) {
-    return system == "get_layer_info" || system == "get_sound_info" || system == "get_message_tags" ||
-           system == "get_message_layer_width" || system == "get_message_layer_height" ||
-           system == "get_message_layer_line_width" || system == "get_backlog_size" ||
+    return system == "get_backlog_size" ||
            system == "get_backlog_tags";
 }
 
@@ -63,7 +60,10 @@ bool isUnbuiltQuery(std::string_view system) {
 CVarTag::CVarTag(IVarHost& host) : CVarTag(host, static_cast<std::uint32_t>(std::time(nullptr))) {}
 
 CVarTag::CVarTag(IVarHost& host, std::uint32_t seed)
-    : m_host(host), m_variables(host.variables()), m_random(seed) {}
+    : m_host(host), m_variables(host.variables()), m_ownRandom(seed), m_random(m_ownRandom) {}
+
+CVarTag::CVarTag(IVarHost& host, std::mt19937& generator)
+    : m_host(host), m_variables(host.variables()), m_random(generator) {}
 
 void CVarTag::run(const CScriptBlock& block) {
     const std::string name = block.get("name");
@@ -136,9 +136,31 @@ void CVarTag::run(const CScriptBlock& block) {
         exeParameters(name);
     } else if (system == "get_font") {
         fonts(block, name);
+    } else if (system == "get_message_tags" || system.starts_with("get_message_layer_")) {
+        messageQuery(block, system, name);
+    } else if (system == "get_sound_info") {
+        if (m_host.soundInfo(block.find("id"), name)) m_host.scriptError(block, kUnbuiltQuery);
+    } else if (system == "get_layer_info") {
+        layerInfo(block, name);
     } else if (isUnbuiltQuery(system)) {
         m_host.scriptError(block, kUnbuiltQuery);
     }
+}
+
+void CVarTag::messageQuery(const CScriptBlock& block, const std::string& system, const std::string& name) {
+    IRunnerMessageLayers* messages = m_host.messages();
+    if (!messages) return;
+    if (system == "get_message_tags") {
+        std::vector<std::string> texts;
+        if (!messages->pageTags(block.get("id"), isOn(block, "allfont"), texts)) return;
+        setArray(name, texts);
+        return;
+    }
+    float width = 0, height = 0, lastLine = 0;
+    if (!messages->textExtent(width, height, lastLine)) return;
+    if (system == "get_message_layer_width") m_variables.setInt(name, static_cast<int>(width));
+    else if (system == "get_message_layer_height") m_variables.setInt(name, static_cast<int>(height));
+    else if (system == "get_message_layer_line_width") m_variables.setInt(name, static_cast<int>(lastLine));
 }
 
 // min + (draw mod (max - min + 1)), computed in 64 bits: an absent bound
@@ -253,17 +275,48 @@ void CVarTag::exeParameters(const std::string& name) {
     }
 }
 
-// No installed font carries the Windows "@" vertical faces, so the vertical
-// list is empty.
+// The vertical list holds the "@" faces the font back-end draws turned.
 void CVarTag::fonts(const CScriptBlock& block, const std::string& name) {
-    std::vector<std::string> names;
-    if (!isOn(block, "vertical")) {
-        names = installedJapaneseFontFamilies(isOn(block, "monospace"));
-        if (m_host.encoding() == TextEncoding::ShiftJis) {
-            for (std::string& font : names) font = utf8ToSjis(font);
-        }
+    std::vector<std::string> names = installedJapaneseFontFamilies(isOn(block, "monospace"), isOn(block, "vertical"));
+    if (m_host.encoding() == TextEncoding::ShiftJis) {
+        for (std::string& font : names) font = utf8ToSjis(font);
     }
     setArray(name, names);
+}
+
+// The thirteen fields in their order, under prefix + "." + field.
+namespace {
+void setLayerFields(CSelvaneVariables& variables, const std::string& prefix, const LayerInfo& info) {
+    const std::pair<const char*, int> fields[] = {
+        {"left", info.left},         {"top", info.top},
+        {"width", info.width},       {"height", info.height},
+        {"alpha", info.alpha},       {"xscale", info.xscale},
+        {"yscale", info.yscale},     {"rotate", info.rotate},
+        {"layermode", info.layermode}, {"negative", info.negative},
+        {"grayscale", info.grayscale}, {"colormultiply", info.colormultiply},
+        {"visible", info.visible},
+    };
+    for (const auto& [field, value] : fields) variables.setInt(prefix + "." + field, value);
+}
+}  // namespace
+
+void CVarTag::layerInfo(const CScriptBlock& block, const std::string& name) {
+    IRunnerDisplay* display = m_host.display();
+    if (!display) return;
+    if (const std::string* id = block.find("id")) {
+        LayerInfo info;
+        if (display->layerInfo(*id, info)) setLayerFields(m_variables, name, info);
+        return;
+    }
+    const auto nodes = display->allLayerInfo();
+    const bool byPath = block.get("style") == "map";
+    m_variables.setInt(name + ".size", static_cast<std::int32_t>(nodes.size()));
+    std::size_t index = 0;
+    for (const auto& [path, info] : nodes) {
+        const std::string prefix = name + "." + (byPath ? path : std::to_string(index++));
+        m_variables.setString(prefix + ".id", path);
+        setLayerFields(m_variables, prefix, info);
+    }
 }
 
 }  // namespace selvane

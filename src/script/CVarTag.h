@@ -8,6 +8,7 @@
 #include "files/TextEncoding.h"
 #include "script/CScriptBlock.h"
 #include "script/CSelvaneVariables.h"
+#include "script/RunnerSubsystems.h"
 
 namespace selvane {
 
@@ -24,6 +25,13 @@ public:
     // The window's state (false while there is no window).
     virtual bool isFullscreen() { return false; }
     virtual bool isMinimized() { return false; }
+    // The message layers (null while there are none).
+    virtual IRunnerMessageLayers* messages() { return nullptr; }
+    // get_sound_info into variables under `name`; true when there is no
+    // sound to ask.
+    virtual bool soundInfo(const std::string* /*id*/, const std::string& /*name*/) { return true; }
+    // The display tree get_layer_info reads (null: no display).
+    virtual IRunnerDisplay* display() { return nullptr; }
 };
 
 // The `var` tag: a plain assignment with `data`, otherwise the function named
@@ -35,6 +43,8 @@ public:
     // given (tests).
     explicit CVarTag(IVarHost& host);
     CVarTag(IVarHost& host, std::uint32_t seed);
+    // Draws from a generator the engine shares with its other users.
+    CVarTag(IVarHost& host, std::mt19937& generator);
 
     void run(const CScriptBlock& block);
 
@@ -53,11 +63,14 @@ private:
     void fileCrc(const CScriptBlock& block, const std::string& name);
     void exeParameters(const std::string& name);
     void fonts(const CScriptBlock& block, const std::string& name);
+    void messageQuery(const CScriptBlock& block, const std::string& system, const std::string& name);
+    void layerInfo(const CScriptBlock& block, const std::string& name);
     void setArray(const std::string& name, const std::vector<std::string>& items);
 
     IVarHost& m_host;
     CSelvaneVariables& m_variables;
-    std::mt19937 m_random;
+    std::mt19937 m_ownRandom;
+    std::mt19937& m_random;
 };
 
 }  // namespace selvane

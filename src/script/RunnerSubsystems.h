@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace selvane {
 
 class CMouseCursor;
 class CScriptBlock;
+class CSelvaneVariables;
 
 // The runner drives subsystems that are built later (message layers, sound,
 // save data, Lua, the display tree, the window's desktop services). Each is
@@ -24,10 +28,31 @@ public:
     virtual void reset() {}
     virtual bool isTextComplete() { return true; }
     virtual void completeText() {}
-    // The click-wait glyph (the skip glyph while skipping).
+    // A click wait, stop or wait begins: the text added since the last one
+    // is revealed (at once while skipping).
+    virtual void revealText(bool /*skipping*/) {}
+    // The click-wait glyph (the skip glyph while skipping), and its end.
     virtual void showClickGlyph(bool /*skipping*/) {}
+    virtual void hideClickGlyph() {}
     virtual void setHidden(bool /*hidden*/) {}
+    // The hide window list of the hide tag.
+    virtual void setHideWindows(std::vector<std::string> /*layers*/) {}
+    // The automode tag's icon for the current layer (null: none), and auto
+    // mode going on or off.
+    virtual void setAutoModeIcon(const std::string* /*layer*/) {}
+    virtual void showAutoModeIcon(bool /*on*/) {}
     virtual bool backlogHasPages() { return false; }
+    // Once a frame: the pointer over the links of the current layer; a
+    // clicked link queues its event. True when a link took the click.
+    virtual bool updateLinks() { return false; }
+    // The current layer's text extent (widest line, height, last line);
+    // false when there is no current layer.
+    virtual bool textExtent(float& /*width*/, float& /*height*/, float& /*lastLine*/) { return false; }
+    // The record texts of a layer's page, its page-start fonts first when
+    // asked; false when the layer has no page record.
+    virtual bool pageTags(std::string_view /*layer*/, bool /*withFonts*/, std::vector<std::string>& /*texts*/) {
+        return false;
+    }
 };
 
 class IRunnerSound {
@@ -51,6 +76,15 @@ public:
     virtual bool autoModeVoicesStopped() { return true; }
     // The avoid state pauses both managers and resumes them when it ends.
     virtual void setAvoid(bool /*paused*/) {}
+    // Called with the effect id whenever an effect ends by itself (the
+    // layer events' sound-finish handlers bind to it).
+    virtual void setSoundFinishHandler(std::function<void(const std::string& id)> /*handler*/) {}
+    // get_sound_info: the state of the effect `id` (or of the music and every
+    // effect when null) as variables under `name`. True when there is no
+    // sound subsystem to ask.
+    virtual bool reportInfo(const std::string* /*id*/, const std::string& /*name*/, CSelvaneVariables& /*variables*/) {
+        return true;
+    }
 };
 
 class IRunnerSaveData {
@@ -64,6 +98,12 @@ public:
     virtual void clickWaitSave() {}
     // The window goes away for another reason than the exit state.
     virtual void shutdownSave() {}
+    // Once per frame: reports what the background writes could not do.
+    virtual void poll() {}
+    // The save, load and autosave tags.
+    virtual void saveTag(const CScriptBlock& /*block*/) {}
+    virtual void loadTag(const CScriptBlock& /*block*/) {}
+    virtual void autosaveTag(const CScriptBlock& /*block*/) {}
 };
 
 class IRunnerLua {
@@ -75,6 +115,12 @@ public:
     // Calls a function named by a dotted path, with the engine object as its
     // only argument. True on failure, with the message in `error`.
     virtual bool callFunction(std::string_view /*name*/, std::string& /*error*/) { return false; }
+    // Calls a function named by a dotted path with one table argument made
+    // of these string fields (the onSave and onLoad hooks). True on failure.
+    virtual bool callHook(std::string_view /*name*/, const std::map<std::string, std::string>& /*fields*/,
+                          std::string& /*error*/) {
+        return false;
+    }
     // The filters scripts may install. Each returns true when the script
     // handled the tag, the event or the log line, so the engine skips it; a
     // failing filter leaves `error` non-empty and the engine goes on.
@@ -86,6 +132,13 @@ public:
     // The body a script set for the debug server's current request (its
     // setHttpResponse), handed over once and then cleared.
     virtual std::string takeHttpResponse() { return {}; }
+};
+
+// One display node's properties as the `var` function get_layer_info reports
+// them: integers, alpha in 0-255, scales in percent.
+struct LayerInfo {
+    int left = 0, top = 0, width = 0, height = 0, alpha = 0, xscale = 0, yscale = 0, rotate = 0;
+    int layermode = 0, negative = 0, grayscale = 0, colormultiply = 0, visible = 0;
 };
 
 class IRunnerDisplay {
@@ -107,6 +160,10 @@ public:
     // The avoid picture over the whole display, and its removal.
     virtual void showAvoid(const std::string& /*image*/) {}
     virtual void hideAvoid() {}
+    // The node at a dotted path (false when there is none), and every node
+    // below the root with its dotted path.
+    virtual bool layerInfo(std::string_view /*path*/, LayerInfo& /*info*/) { return false; }
+    virtual std::vector<std::pair<std::string, LayerInfo>> allLayerInfo() { return {}; }
 };
 
 // The desktop services the runner's tags reach through the window.
@@ -132,6 +189,12 @@ public:
     virtual ~IRunnerTouch() = default;
     virtual void update(std::uint32_t /*now*/) {}
     virtual void setUseTouchHold(bool /*on*/) {}
+    // A touch screen is attached (s.windowstouch).
+    virtual bool isAvailable() { return false; }
+    // A finger from the window: kind 0 down, 1 move, 2 up (client pixels),
+    // 3 lifts every finger (the window lost the focus).
+    virtual void touchEvent(int /*kind*/, std::int64_t /*device*/, std::int64_t /*finger*/, int /*x*/, int /*y*/,
+                            std::uint32_t /*now*/) {}
 };
 
 // The full-window video the runner waits for.

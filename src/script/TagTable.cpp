@@ -31,19 +31,7 @@ namespace {
 // Registered, but their owners are not built yet: they report
 // "未実装のタグです。". A name leaves this list when its handler lands.
 constexpr std::string_view kUnbuiltTags[] = {
-    "dialog", "caption", "openbrowser", "autosave", "save", "load", "unison", "slider",
-    "uidel", "print", "rt", "rp", "scein", "sceout", "fontdefault", "fontinit", "font", "/font", "scetween",
-    "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset", "linkenable",
-    "linkdisable", "chgmsg", "/chgmsg", "backloglayer", "writebacklog", "glyph", "ime", "automode", "skip",
-    "alreadyread", "hide", "backlog", "lyevent", "anime", "animedel", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush",
-    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
-    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout",
-    "setonwindowbutton", "setondirchg", "setonvideofinish", "setonsoundfinish", "delonclick", "delonrollover",
-    "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush", "delonautomodein",
-    "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
-    "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
-    "delonwindowbutton", "delondirchg", "delonvideofinish", "delonsoundfinish", "trans", "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein",
-    "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "video",
+    "dialog", "caption", "openbrowser", "unison", "backloglayer", "writebacklog", "ime", "backlog",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -51,12 +39,26 @@ constexpr std::string_view kUnbuiltTags[] = {
 // logic-only tests, reports them like unbuilt tags).
 constexpr std::string_view kDisplayTags[] = {
     "lyc", "lydel", "lyrename", "lyprop", "lydrag", "lyedit", "lysave", "lytween", "lytweendel", "tweenset",
-    "/tweenset", "flip", "takess", "savess",
+    "/tweenset", "flip", "takess", "savess", "trans", "video",
+    "lyevent", "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
+    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
+    "anime", "animedel", "slider", "uidel",
 };
 
-// Served by the other subsystems the window builds (the network's HTTP
-// requests, …): registered over the unbuilt handler in the same way.
-constexpr std::string_view kSubsystemTags[] = {"httpget", "httppost", "calllua"};
+// Served by the other subsystems the window builds (sound, the network's
+// HTTP requests, …): registered over the unbuilt handler in the same way.
+constexpr std::string_view kSubsystemTags[] = {
+    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
+    "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost", "calllua",
+};
+
+// Served by the message display, which the window registers over the
+// unbuilt handler like the display tags.
+constexpr std::string_view kMessageTags[] = {
+    "print", "rt", "rp", "scein", "sceout", "scetween", "chgmsg", "/chgmsg", "glyph", "font", "/font",
+    "fontinit", "fontdefault", "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset",
+    "linkenable", "linkdisable",
+};
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
 
@@ -72,6 +74,7 @@ bool isUnbuiltTag(std::string_view name) { return contains(kUnbuiltTags, name); 
 
 bool isDisplayTag(std::string_view name) { return contains(kDisplayTags, name); }
 
+bool isMessageTag(std::string_view name) { return contains(kMessageTags, name); }
 bool isSubsystemTag(std::string_view name) { return contains(kSubsystemTags, name); }
 
 }  // namespace selvane

@@ -15,7 +15,9 @@ extern const std::array<std::string_view, 149> kTagNames;
 bool isUnbuiltTag(std::string_view name);
 // Layer and tween tags, which an engine with a display gets from it.
 bool isDisplayTag(std::string_view name);
-// Tags of the other subsystems the window builds (the network, …).
+// Message and text tags, which an engine with a message display gets from it.
+bool isMessageTag(std::string_view name);
+// Tags of the other subsystems the window builds (sound, the network, …).
 bool isSubsystemTag(std::string_view name);
 
 // Tags accepted and ignored for good.

@@ -22,10 +22,16 @@ public:
         const IVarWindowState* window = windowState();
         return window && window->isFullscreen();
     }
+    IRunnerMessageLayers* messages() override { return m_engine.subsystems().messages.get(); }
     bool isMinimized() override {
         const IVarWindowState* window = windowState();
         return window && window->isMinimized();
     }
+
+    bool soundInfo(const std::string* id, const std::string& name) override {
+        return m_engine.subsystems().sound->reportInfo(id, name, m_engine.variables());
+    }
+    IRunnerDisplay* display() override { return m_engine.subsystems().display.get(); }
 
 private:
     const IVarWindowState* windowState() const {
@@ -36,7 +42,7 @@ private:
 };
 
 struct EngineVarTag {
-    explicit EngineVarTag(CSelvane& engine) : host(engine), tag(host) {}
+    explicit EngineVarTag(CSelvane& engine) : host(engine), tag(host, engine.random()) {}
     EngineVarHost host;
     CVarTag tag;
 };

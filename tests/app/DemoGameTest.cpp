@@ -6,6 +6,8 @@
 // after an intended change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,24 +35,41 @@ bool loadPng(const std::string& path, CSurface& surface) {
            CPng().load(surface, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
-    test::TempDir dir;
-    RuntimeOptions options;
+// Runs the demo the way the program does and puts the process-wide state
+// back afterwards; false when it did not end normally.
+bool runDemo(RuntimeOptions& options, const test::TempDir& dir) {
     options.gamePath = demoFolder();
     options.saveDirectory = dir.str() + "/save";
     options.headless = true;
     options.fixedStep = true;
+    return test::runInProcess(options) == 0;
+}
+
+// Frame 300 of the demo, run headless with the given renderer, into `frame`.
+// False when the run could not be made.
+bool runDemoFrame300(RendererRequest renderer, test::TempDir& dir, CSurface& frame) {
+    RuntimeOptions options;
     options.frames = 300;
     options.screenshotPath = dir.str() + "/frame.png";
-    ASSERT_EQ(test::runInProcess(options), 0);
+    options.renderer = renderer;
+    return runDemo(options, dir) && !loadPng(options.screenshotPath, frame);
+}
 
-    const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
+const std::string& goldenFrame() {
+    static const std::string path = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-frame300.png";
+    return path;
+}
+
+TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
+    test::TempDir dir;
+    CSurface frame, expected;
+    ASSERT_TRUE(runDemoFrame300(RendererRequest::Software, dir, frame));
+    const std::string& golden = goldenFrame();
+
     if (std::getenv("SELVANE_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        std::filesystem::copy_file(options.screenshotPath, golden, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(dir.str() + "/frame.png", golden, std::filesystem::copy_options::overwrite_existing);
     }
-    CSurface frame, expected;
-    ASSERT_FALSE(loadPng(options.screenshotPath, frame));
     ASSERT_FALSE(loadPng(golden, expected)) << golden;
     ASSERT_EQ(frame.getWidth(), expected.getWidth());
     ASSERT_EQ(frame.getHeight(), expected.getHeight());
@@ -59,6 +78,114 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
         for (int x = 0; x < frame.getWidth(); ++x)
             if (frame.getPixel(x, y) != expected.getPixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
+}
+
+// The demo played to its end, the way a player would: clicks move the
+// picture show and the story on, and the choice is made by clicking one of
+// its links. Each branch is played once from a fresh save folder; the
+// variables at exit tell which branch ran and that the long page overflowed
+// onto a second one. Golden frames of the story are to be taken once the
+// font renderer draws real glyphs (the stand-in draws boxes).
+// Plays the demo clicking at (x, y) every 20 frames; returns the variables
+// at exit as JSON without blanks.
+std::string play(int x, int y) {
+    test::TempDir dir;
+    {
+        std::ofstream input(dir.str() + "/input.txt");
+        for (int frame = 30; frame < 6000; frame += 20) input << frame << " click " << x << ' ' << y << '\n';
+    }
+    RuntimeOptions options;
+    options.frames = 6000;
+    options.inputFile = dir.str() + "/input.txt";
+    options.dumpVarsPath = dir.str() + "/vars.json";
+    EXPECT_TRUE(runDemo(options, dir));
+    std::string vars = test::readFile(options.dumpVarsPath);
+    vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }), vars.end());
+    return vars;
+}
+
+TEST(StoryGame, EachLinkOfTheChoiceLeadsToItsBranchAndTheStoryEnds) {
+    // The links stand on the second and third lines of the message window.
+    const struct {
+        int y;
+        const char* choice;
+    } branches[] = {{590, "harbor"}, {632, "hill"}};
+    for (const auto& branch : branches) {
+        const std::string vars = play(150, branch.y);
+        EXPECT_NE(vars.find(std::string("\"demo.choice\":\"") + branch.choice + "\""), std::string::npos) << vars;
+        EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << branch.choice;
+        EXPECT_NE(vars.find("\"demo.overflowed\":\"1\""), std::string::npos) << "the long page overflowed";
+    }
+}
+
+// The title screen after the picture show, played through scripted input:
+// the pointer lights a button, a click and the Return key start, the slider
+// sets the music volume, and a tap on Quit ends the game before the frame
+// limit. The buttons are 160×200 at (400, 240) and (720, 240); the slider's
+// 400×32 track is at (440, 560) with a 32×32 knob.
+TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
+    test::TempDir dir;
+    const std::string input = dir.str() + "/input.txt";
+    {
+        // The story first, clicked through beside where the title's controls
+        // will stand.
+        std::ofstream story(input);
+        for (int frame = 30; frame < 3980; frame += 20) story << frame << " click 150 590\n";
+    }
+    std::ofstream(input, std::ios::app) << "# the title is up by frame 4000\n"
+                            "4000 move 100 100\n"
+                            "4010 move 480 340\n"       // onto Start: it lights
+                            "4012 move 490 350\n"       // staying on it: no second rollover
+                            "4020 click 480 340\n"
+                            "4030 press RETURN\n"
+                            "4040 move 100 100\n"       // off again
+                            "4050 move 456 576\n"       // on the track near its left end
+                            "4051 down 01\n"
+                            "4052 move 640 576\n"       // the knob 184.5 px into its 368 px track
+                            "4054 up 01\n"
+                            "4060 touch-down 3 800 340\n"  // a tap on Quit
+                            "4062 touch-up 3\n";
+    RuntimeOptions options;
+    options.frames = 6000;
+    options.inputFile = input;
+    options.dumpVarsPath = dir.str() + "/vars.json";
+    EXPECT_TRUE(runDemo(options, dir));
+    const std::string vars = test::readFile(options.dumpVarsPath);
+    auto value = [&](const std::string& name) {
+        const auto at = vars.find("\"" + name + "\"");
+        if (at == std::string::npos) return std::string("(none)");
+        const auto colon = vars.find(':', at);
+        const auto end = vars.find_first_of(",}\n", colon);
+        std::string text = vars.substr(colon + 1, end - colon - 1);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '"'; });
+        return text;
+    };
+    EXPECT_EQ(value("title.ready"), "1");
+    EXPECT_EQ(value("title.lit"), "1");
+    EXPECT_EQ(value("title.started"), "2");
+    EXPECT_EQ(value("s.bgmvol"), "501");
+    EXPECT_EQ(value("title.quit"), "1");
+}
+
+// The same frame composed by the GPU renderer looks the same: only the
+// borders of the turned card and the scaled star may differ visibly.
+TEST(DemoGame, TheGpuRendererShowsTheSamePicture) {
+    test::TempDir dir;
+    CSurface frame, expected;
+    if (!runDemoFrame300(RendererRequest::Gpu, dir, frame)) GTEST_SKIP() << "no OpenGL 3.3 context";
+    ASSERT_FALSE(loadPng(goldenFrame(), expected));
+    ASSERT_EQ(frame.getWidth(), expected.getWidth());
+    ASSERT_EQ(frame.getHeight(), expected.getHeight());
+    int differing = 0;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>((frame.getPixel(x, y) >> shift) & 0xFF) -
+                             static_cast<int>((expected.getPixel(x, y) >> shift) & 0xFF)) > 4) {
+                    ++differing;
+                    break;
+                }
+    EXPECT_LT(differing, frame.getWidth() * frame.getHeight() / 200);  // 0.5 %
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 
 #include "app/GameLocation.h"
 #include "app/Process.h"
+#include "app/RuntimeOptions.h"
 #include "app/SaveFolder.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
 #include "files/CPackFile.h"
+#include "files/CSelvanePackFile.h"
 #include "files/MainPackPath.h"
 #include "files/PackWriter.h"
 #include "files/NativePath.h"
 #include "platform/SingleInstance.h"
+#include "platform/SpecialFolders.h"
 #include "support/TempDir.h"
 
 namespace selvane {
@@ -82,6 +85,27 @@ TEST_F(Startup, ShiftJisGameKeepsItsPathsInShiftJis) {
     EXPECT_EQ(store().getString("GameDataPath"), m_dir.str() + "/\x95\x5C");
     EXPECT_EQ(store().getString("SaveDataPath"), m_dir.str() + "/\x95\x5C/\x83\x5A\x81\x5B\x83\x75");
     EXPECT_TRUE(fs::is_directory(m_dir.path() / "表/セーブ"));
+}
+
+// é has no Shift_JIS form: the engine's own strings lose it, the files the
+// game reaches through them must not.
+TEST_F(Startup, AFolderNameOutsideTheGamesEncodingStillBootsAndSavesInPlace) {
+    const fs::path game = m_dir.path() / "josé" / "game";
+    fs::create_directories(game);
+    std::string error;
+    FILE* out = std::fopen((game / "root.pfs").c_str(), "wb");
+    ASSERT_FALSE(writePackArchive(out, 0, {{"system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\n", ""},
+                                           {"main.svt", "*start\n", ""}}, 0, error)) << error;
+    std::fclose(out);
+    ASSERT_TRUE(start(game.string()).proceed);
+    EXPECT_EQ(textEncoding(), TextEncoding::ShiftJis);
+    CSelvanePackFile file;
+    EXPECT_FALSE(file.open("main.svt")) << "the main archive is reachable";
+    EXPECT_NE(bootDiagnosticText().find("root.pfs <OK>"), std::string::npos) << bootDiagnosticText();
+    EXPECT_TRUE(fs::is_directory(game / "save" / "slot"));
+    for (const auto& item : fs::recursive_directory_iterator(m_dir.path()))
+        EXPECT_EQ(item.path().string().find('?'), std::string::npos) << item.path();
+    CPackFile::clearCaches();
 }
 
 TEST_F(Startup, SystemIniInsideTheArchiveAndItsPatchIsRead) {
@@ -158,6 +182,49 @@ TEST_F(Startup, BootDiagnosticListsPackPatchesAndPaths) {
               "起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: " + game + "/root.pfs <OK>" +
                   "\nパッチファイル状況: 1 12 " + "\nホームディレクトリ: " + game + "\nセーブディレクトリ: " + game +
                   "\n起動スクリプトパス: start.svt\n");
+}
+
+// Output files named relative to where the user started the engine land
+// there, never in the game folder the start-up moves into.
+TEST_F(Startup, RelativeOptionPathsResolveAgainstTheStartingFolder) {
+    const std::string iniText = "[WINDOWS]\nCHARSET=UTF-8\n";
+    m_dir.write("game/system.ini", iniText);
+    m_dir.write("game/main.svt", "[var name=done data=1][exit]\n");
+    m_dir.write("here/input.txt", "0 move 1 1\n");
+    // Earlier start-ups may have left the process in a folder removed since.
+    std::error_code gone;
+    fs::path before = fs::current_path(gone);
+    if (gone) before = fs::temp_directory_path();
+    fs::current_path(m_dir.path() / "here");
+    const int status = runProcess({"--game=../game", "--headless", "--fixed-step", "--frames=5",
+                                   "--input=input.txt", "--dump-vars=system.ini", "--log=run.log",
+                                   "--windows-version=6.1"});
+    fs::current_path(before);
+    setWindowsVersion(10, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(m_dir.read("game/system.ini"), iniText);
+    const std::string dump = m_dir.read("here/system.ini");
+    EXPECT_NE(dump.find("\"done\": \"1\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"s.windowsversion\": \"6.1\""), std::string::npos) << dump;
+    EXPECT_TRUE(m_dir.exists("here/run.log"));
+    EXPECT_FALSE(m_dir.exists("game/run.log"));
+}
+
+TEST(RuntimeOptions, AnchorPathsLeavesAbsolutePathsAndDashesAlone) {
+    RuntimeOptions options;
+    options.gamePath = ".";
+    options.saveDirectory = "saves";
+    options.dumpVarsPath = "-";
+    options.logPath = "-";
+    options.inputFile = "/abs/input.txt";
+    options.screenshotPath = "shots/../last.png";
+    anchorPaths(options, "/home/player");
+    EXPECT_EQ(options.gamePath, "/home/player");
+    EXPECT_EQ(options.saveDirectory, "/home/player/saves");
+    EXPECT_EQ(options.dumpVarsPath, "-");
+    EXPECT_EQ(options.logPath, "-");
+    EXPECT_EQ(options.screenshotPath, "/home/player/last.png");
+    EXPECT_EQ(options.inputFile, "/abs/input.txt");
 }
 
 TEST(GameLocation, MainPackFollowsTheSearchOrder) {

@@ -50,3 +50,27 @@ TEST(WindowGeometry, AspectResizeFollowsTheSideThatMoved) {
 
 }  // namespace
 }  // namespace selvane
+
+#include "app/CGameWindow.h"
+
+namespace selvane {
+namespace {
+
+// The headless desktop, like most real ones, reports the frame only once the
+// window is open; the window must still end up fitting with its frame.
+TEST(GameWindow, AWindowThatFitsOnlyWithoutItsFrameIsShrunkOnceTheFrameIsKnown) {
+    CGameWindow window(createPlatformWindow({.headless = true, .headlessDesktop = {1280, 720}, .headlessFrame = {8, 32}}));
+    ASSERT_FALSE(window.create(kCentredPosition, kCentredPosition, 1280, 720, "game", {}));
+    const PlatformSize client = window.platform().clientSize();
+    EXPECT_EQ(client.height, 720 - 32);
+    EXPECT_EQ(client.width, 1223);  // 688 x 16/9, rounded
+
+    CGameWindow frameless(createPlatformWindow({.headless = true, .headlessDesktop = {1280, 720}, .headlessFrame = {8, 32}}));
+    PlatformWindowStyle style;
+    style.frameless = true;
+    ASSERT_FALSE(frameless.create(kCentredPosition, kCentredPosition, 1280, 720, "game", style));
+    EXPECT_EQ(frameless.platform().clientSize(), (PlatformSize{1280, 720}));
+}
+
+}  // namespace
+}  // namespace selvane

@@ -3,6 +3,7 @@
 #include <map>
 #include <span>
 
+#include "../render/MemoryImageFiles.h"
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
 #include "display/CLayer.h"
@@ -13,6 +14,7 @@
 #include "render/IImageFileSource.h"
 #include "render/CSurface.h"
 #include "support/TempDir.h"
+#include "TestImageFiles.h"
 
 namespace selvane {
 namespace {
@@ -67,17 +69,7 @@ std::shared_ptr<CSurface> solid(int w, int h, std::uint32_t colour) {
     return s;
 }
 
-// Image files from memory, named as the game data names them.
-class MemoryFiles : public IImageFileSource {
-public:
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    bool readFile(const std::string& name, std::size_t, std::vector<std::uint8_t>& bytes) override {
-        const auto it = files.find(name);
-        if (it == files.end()) return true;
-        bytes = it->second;
-        return false;
-    }
-};
+using MemoryFiles = test::MemoryImageFiles;
 
 TEST(CDisplayManagerTest, SidePictureFillsTheBarsAndAMissingOneLeavesThemBlack) {
     auto files = std::make_shared<MemoryFiles>();

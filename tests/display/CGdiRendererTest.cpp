@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "display/CGdiRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
@@ -75,8 +77,9 @@ TEST(CGdiRendererTest, RotatedLayerIsResampledBilinearly) {
     ASSERT_TRUE(cached);
     EXPECT_NE(cached, node->getSurface());
     // Inside, the four weights sum to 257 but each product is truncated:
-    // full red comes out as 253, as the reference always drew it.
-    EXPECT_EQ(s.at(30, 20), 0xFFFD0000u);
+    // full red comes out as 253 to 255 with the fraction, as the reference
+    // always drew it (here 254).
+    EXPECT_EQ(s.at(30, 20), 0xFFFE0000u);
     EXPECT_EQ(s.at(10, 20), kBlack);
     // The corners of the drawn rectangle that the turned image does not
     // reach keep the background instead of turning black.
@@ -88,6 +91,72 @@ TEST(CGdiRendererTest, RotatedLayerIsResampledBilinearly) {
     const TRect<int>& drawn = s.layerOf(node).getDrawnRect();
     EXPECT_EQ(s.at(drawn.left(), drawn.top()), 0xFF00FF00u);
     EXPECT_EQ(s.at(drawn.left() + drawn.width() / 2, drawn.top() + drawn.height() / 2) & 0xFF00FF00u, 0xFF000000u);
+}
+
+// A 4 × 4 image whose every pixel differs from its neighbours.
+std::shared_ptr<CSurface> distinctPixels() {
+    auto s = std::make_shared<CSurface>();
+    s->create(4, 4, 1, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<std::uint32_t*>(s->getLine(y))[x] =
+                0xFF000000u | static_cast<std::uint32_t>(40 + x * 60) << 16 | static_cast<std::uint32_t>(30 + y * 70) << 8 |
+                static_cast<std::uint32_t>(((x + y) & 1) * 255);
+    return s;
+}
+
+TEST(CGdiRendererTest, PixelAlignedTransformsReproduceEverySourcePixelInPlace) {
+    // The image sits at (20, 10) turning about its centre (2, 2); each case
+    // says where the screen shows source pixel (x, y), worked out by hand.
+    struct Case {
+        LayerAttributes properties;
+        std::function<std::pair<int, int>(int, int)> at;
+        int copies = 1;  // screen columns per source column
+    };
+    const Case cases[] = {
+        {{{"rotate", "90"}}, [](int x, int y) { return std::pair{23 - y, 10 + x}; }},
+        {{{"rotate", "180"}}, [](int x, int y) { return std::pair{23 - x, 13 - y}; }},
+        {{{"rotate", "-90"}}, [](int x, int y) { return std::pair{20 + y, 13 - x}; }},
+        {{{"reversex", "1"}}, [](int x, int y) { return std::pair{23 - x, 10 + y}; }},
+        {{{"reversey", "1"}}, [](int x, int y) { return std::pair{20 + x, 13 - y}; }},
+        {{{"rotate", "90"}, {"reversex", "1"}}, [](int x, int y) { return std::pair{23 - y, 13 - x}; }},
+        {{{"xscale", "200"}}, [](int x, int y) { return std::pair{18 + 2 * x, 10 + y}; }, 2},
+        {{{"clip", "1,1,2,2"}, {"left", "21"}, {"top", "11"}}, [](int x, int y) { return std::pair{20 + x, 10 + y}; }},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        const auto image = distinctPixels();
+        auto node = s.add("a", image);
+        node->applyProperties({{"left", "20"}, {"top", "10"}, {"anchorx", "2"}, {"anchory", "2"}});
+        node->applyProperties(c.properties);
+        s.frame();
+        const std::string what = c.properties.begin()->first + "=" + c.properties.begin()->second;
+        const bool clipped = c.properties.contains("clip");
+        for (int y = clipped ? 1 : 0; y < (clipped ? 3 : 4); ++y)
+            for (int x = clipped ? 1 : 0; x < (clipped ? 3 : 4); ++x)
+                for (int copy = 0; copy < c.copies; ++copy) {
+                    const auto [sx, sy] = c.at(x, y);
+                    EXPECT_EQ(s.at(sx + copy, sy), image->getPixel(x, y)) << what << " source " << x << "," << y;
+                }
+    }
+}
+
+TEST(CGdiRendererTest, SlightlyTurnedLayerKeepsEachPixelInItsPlace) {
+    // A turn too small to move anything must not blend neighbours: sampling
+    // at the pixel centres reads each pixel where it lies.
+    Scene s;
+    const auto image = distinctPixels();
+    auto node = s.add("a", image);
+    node->applyProperties({{"left", "20"}, {"top", "10"}, {"anchorx", "2"}, {"anchory", "2"}, {"rotate", "0.001"}});
+    s.frame();
+    ASSERT_NE(s.layerOf(node).getCachedSurface(), node->getSurface()) << "resampled";
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int expected = static_cast<int>((image->getPixel(x, y) >> shift) & 0xFF);
+                const int drawn = static_cast<int>((s.at(20 + x, 10 + y) >> shift) & 0xFF);
+                EXPECT_NEAR(drawn, expected, 3) << x << "," << y << " channel " << shift;
+            }
 }
 
 TEST(CGdiRendererTest, OffScreenLayerDrawsNothingAndIsPreparedAgainOnReturn) {
@@ -102,7 +171,8 @@ TEST(CGdiRendererTest, OffScreenLayerDrawsNothingAndIsPreparedAgainOnReturn) {
     EXPECT_EQ(s.layerOf(node).getCachedSurface()->getWidth(), s.layerOf(node).getDrawnRect().width());
     node->setLeft(30);
     s.frame();
-    EXPECT_EQ(s.at(34, 5), kRed);
+    EXPECT_EQ(s.at(34, 5) & 0xFF00FFFFu, 0xFF000000u);
+    EXPECT_GE((s.at(34, 5) >> 16) & 0xFF, 0xFDu) << "red, less the truncation of the weights";
     EXPECT_EQ(s.at(25, 5), kBlack);
 }
 

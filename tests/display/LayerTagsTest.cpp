@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "display/CDisplayManager.h"
@@ -14,45 +17,10 @@
 #include "render/CSurfaceManager.h"
 #include "render/IImageFileSource.h"
 #include "support/TempDir.h"
+#include "LayerTestSupport.h"
 
 namespace selvane {
 namespace {
-
-class ImageFiles : public IImageFileSource {
-public:
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    bool readFile(const std::string& name, std::size_t, std::vector<std::uint8_t>& bytes) override {
-        const auto it = files.find(name);
-        if (it == files.end()) return true;
-        bytes = it->second;
-        return false;
-    }
-    void addPng(const std::string& name, int width, int height, int format, std::uint32_t fill) {
-        CSurface surface;
-        surface.create(width, height, format, 0);
-        surface.fill(fill);
-        CPng::save(surface, files[name], 6);
-    }
-};
-
-class RecordingHost : public ILayerTagHost {
-public:
-    std::vector<std::string> errors, notes;
-    bool replaying = false;
-    int waits = 0, resumes = 0, events = 0;
-    void reportError(std::string_view m) override { errors.emplace_back(m); }
-    void note(std::string_view m) override { notes.emplace_back(m); }
-    bool isReplaying() const override { return replaying; }
-    TextEncoding encoding() const override { return TextEncoding::Utf8; }
-    void waitForTween() override { ++waits; }
-    void resumeFromTween() override { ++resumes; }
-    void callLayerEvent(const std::string&, const std::string&, const std::string&) override { ++events; }
-    void mousePosition(float& x, float& y) override { x = 5, y = 6; }
-    std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view) override { return nullptr; }
-    bool applyMessageLayerProperties(std::string_view, const LayerAttributes&) override { return false; }
-    void attachMessageLayerTween(std::string_view, int) override {}
-    std::set<int> takeMessageLayerTweens(std::string_view) override { return {}; }
-};
 
 class LayerTagsTest : public ::testing::Test {
 protected:
@@ -88,6 +56,18 @@ protected:
         if (const auto* tags = history.find(path))
             for (const auto& tag : *tags) names.push_back(tag.name);
         return names;
+    }
+
+    // A display whose surface manager keeps up to `budget` bytes of images
+    // nobody shows.
+    void rebuildWithCacheBudget(std::int64_t budget, int powerSaving = 0) {
+        tags.reset();
+        DisplaySettings settings;
+        settings.width = 64, settings.height = 48;
+        settings.surfaceCacheSize = budget;
+        settings.powerSaving = powerSaving;
+        display = std::make_unique<CDisplayManager>(renderer, true, std::make_shared<CImageLoaders>(files), settings);
+        tags = std::make_unique<CLayerTags>(*display, tweens, history, host);
     }
 
     std::shared_ptr<ImageFiles> files = std::make_shared<ImageFiles>();
@@ -153,6 +133,61 @@ TEST_F(LayerTagsTest, ChangesShowOnlyAfterFlipAndFlipIsSkippedWhileReplaying) {
     run("flip", {});
     EXPECT_LT(static_cast<int>(frame(22, 12) >> 16), 0xF0);
     EXPECT_FLOAT_EQ(display->getRoot()->getSecondAlpha(), 128.0f / 255.0f);
+}
+
+TEST_F(LayerTagsTest, HugeAndNonFiniteNumbersDrawNothingOddAndNeverOverflow) {
+    // Each set of properties goes on a picture layer and on a group drawn
+    // through an offscreen surface; the frame must draw (test builds stop on
+    // an overflowing float conversion) and hit tests must answer.
+    const LayerAttributes cases[] = {
+        {{"rotate", "nan"}},
+        {{"rotate", "1e30"}, {"xscale", "1e30"}},
+        {{"left", "1e12"}, {"top", "-1e12"}},
+        {{"left", "inf"}},
+        {{"clip", "0,0,1e12,1e12"}},
+        {{"clip", "-1e12,-1e12,1e12,1e12"}},
+        {{"clip", "nan,nan,nan,nan"}},
+        {{"anchorx", "1e20"}, {"rotate", "45"}},
+        {{"xscale", "1e-30"}, {"yscale", "1e-30"}},
+        {{"alpha", "nan"}},
+        {{"alpha", "1e12"}},
+    };
+    for (const LayerAttributes& properties : cases) {
+        const std::string what = properties.begin()->first + "=" + properties.begin()->second;
+        run("lyc", {{"id", "pic"}, {"file", "room"}});
+        run("lyc", {{"id", "group.inner"}, {"file", "stamp"}});
+        run("lyprop", {{"id", "group"}, {"intermediate_render", "1"}});
+        for (const char* id : {"pic", "group", "group.inner"}) {
+            LayerAttributes a = properties;
+            a["id"] = id;
+            run("lyprop", a);
+        }
+        run("lyprop", {{"id", "pic"}, {"clickablethreshold", "1"}});
+        run("flip", {});
+        frame(0, 0);
+        display->getRoot()->findLayer("pic")->hitTest(10, 10);
+        display->getRoot()->findLayer("group.inner")->hitTest(1, 1);
+        EXPECT_TRUE(host.errors.empty()) << what;
+    }
+}
+
+TEST_F(LayerTagsTest, LayerIdsNestOnlySoDeep) {
+    std::string deep = "a";
+    for (int level = 1; level < 100000; ++level) deep += ".a";
+    EXPECT_TRUE(run("lyc", {{"id", deep}, {"width", "1"}, {"height", "1"}, {"color", "FF0000"}}));
+    EXPECT_EQ(host.errors.back(), "レイヤーIDの階層が深すぎます。");
+    EXPECT_TRUE(display->getRoot()->backChildren().empty());
+
+    // A deep but sensible tree works, and cannot be moved below itself to
+    // twice its depth.
+    std::string path = "a";
+    for (int level = 1; level < CLayerSet::kMaxDepth; ++level) path += ".a";
+    EXPECT_FALSE(run("lyc", {{"id", path}, {"width", "1"}, {"height", "1"}, {"color", "FF0000"}}));
+    run("flip", {});
+    frame(0, 0);
+    EXPECT_TRUE(run("lyrename", {{"id", "a"}, {"to", "b.c"}}));
+    EXPECT_EQ(host.errors.back(), "レイヤーIDの階層が深すぎます。");
+    EXPECT_TRUE(display->getRoot()->findLayer(path));
 }
 
 TEST_F(LayerTagsTest, RotationTurnsAboutTheImageCentre) {
@@ -230,10 +265,11 @@ TEST_F(LayerTagsTest, EditsChangePixelsAsTheModesSay) {
 TEST_F(LayerTagsTest, EditingASharedImageCopiesItFirst) {
     run("lyc", {{"id", "one"}, {"file", "room"}});
     run("lyc", {{"id", "two"}, {"file", "room"}});
-    const auto shared = backSurface("one");
-    ASSERT_EQ(shared, backSurface("two"));
+    // Only the address: a handle kept here would count as one more holder.
+    ISurface* const shared = backSurface("one").get();
+    ASSERT_EQ(shared, backSurface("two").get());
     EXPECT_FALSE(run("lyedit", {{"id", "one"}, {"mode", "gray"}}));
-    EXPECT_NE(backSurface("one"), shared);
+    EXPECT_NE(backSurface("one").get(), shared);
     EXPECT_EQ(backSurface("two")->getPixel(0, 0), 0xFF204060u);
     EXPECT_NE(backSurface("one")->getPixel(0, 0), 0xFF204060u);
     // The image loaded afresh is the original.
@@ -259,6 +295,71 @@ TEST_F(LayerTagsTest, BlendDrawsAnImageOntoTheLayerClipped) {
     run("lyc", {{"id", "g.x"}, {"width", "1"}, {"height", "1"}, {"color", "FFFFFF"}});
     EXPECT_TRUE(run("lyedit", {{"id", "g"}, {"mode", "gray"}}));
     EXPECT_EQ(host.errors.back(), "このレイヤーにはサーフェイスがありません。");
+}
+
+TEST_F(LayerTagsTest, ImagesGoBackToTheManagerOnceNoPageShowsThem) {
+    constexpr std::int64_t kPicture = 16 * 16 * 4;
+    for (int i = 0; i < 8; ++i) files->addPng("pic" + std::to_string(i) + ".png", 16, 16, 1, 0xFF000000u + i);
+    for (const std::int64_t budget : {std::int64_t(0), 3 * kPicture}) {
+        rebuildWithCacheBudget(budget);
+        auto& manager = *display->getSurfaceManager();
+        for (int i = 0; i < 8; ++i) {
+            // Each picture replaces the last on the back page; the fore page
+            // shows the last one until the flip.
+            run("lyc", {{"id", "bg"}, {"file", "pic" + std::to_string(i)}});
+            run("lyc", {{"id", "fx"}, {"file", "pic" + std::to_string(7 - i)}});
+            EXPECT_LE(manager.inUse().size(), 4u) << i;
+            EXPECT_LE(manager.totalBytes(), budget + 4 * kPicture) << "budget " << budget << " picture " << i;
+            run("flip", {});
+            frame(0, 0);
+            EXPECT_LE(manager.inUse().size(), 2u) << i;
+            EXPECT_LE(manager.totalBytes(), budget + 2 * kPicture) << "budget " << budget << " picture " << i;
+        }
+        run("lydel", {{"id", "bg"}});
+        run("lydel", {{"id", "fx"}});
+        EXPECT_EQ(manager.inUse().size(), 2u) << "still shown until the flip";
+        run("flip", {});
+        frame(0, 0);
+        EXPECT_TRUE(manager.inUse().empty());
+        EXPECT_LE(manager.totalBytes(), budget);
+        EXPECT_EQ(manager.cached().empty(), budget == 0) << "the budget governs what stays";
+    }
+}
+
+TEST_F(LayerTagsTest, AWrittenScreenshotIsReadAfreshByEverySpelling) {
+    test::TempDir dir;
+    const std::string saved = defaultBaseDirectory();
+    setDefaultBaseDirectory(dir.str());
+    files->folder = dir.str();
+    rebuildWithCacheBudget(1 << 20);
+    const auto shoot = [&](const std::string& colour) {
+        run("lyc", {{"id", "bg"}, {"width", "64"}, {"height", "48"}, {"color", colour}});
+        run("flip", {});
+        frame(0, 0);
+        run("takess", {});
+        EXPECT_FALSE(run("savess", {{"width", "8"}, {"height", "6"}, {"file", "save/thumb"}}));
+    };
+    shoot("FF0000");
+    // One spelling stays shown, one goes to the cache.
+    run("lyc", {{"id", "shown"}, {"file", "save/thumb"}});
+    run("lyprop", {{"id", "shown"}, {"visible", "0"}});  // kept, but out of the next screenshot
+    run("lyc", {{"id", "dropped"}, {"file", "save/thumb.png"}});
+    run("lydel", {{"id", "dropped"}});
+    run("flip", {});
+    frame(0, 0);
+    ASSERT_EQ(display->getSurfaceManager()->cached().size(), 1u);
+    const auto old = backSurface("shown");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->getPixel(0, 0), 0xFFFF0000u);
+
+    shoot("0000FF");
+    for (const std::string spelling : {"save/thumb", "save/thumb.png", "save\\thumb"}) {
+        run("lyc", {{"id", "fresh"}, {"file", spelling}});
+        ASSERT_TRUE(backSurface("fresh")) << spelling;
+        EXPECT_EQ(backSurface("fresh")->getPixel(0, 0), 0xFF0000FFu) << spelling;
+    }
+    EXPECT_EQ(old->getPixel(0, 0), 0xFFFF0000u) << "a layer showing the old picture keeps it";
+    setDefaultBaseDirectory(saved);
 }
 
 TEST_F(LayerTagsTest, SavedLayersAndScreenshotsReadBack) {
@@ -290,6 +391,27 @@ TEST_F(LayerTagsTest, SavedLayersAndScreenshotsReadBack) {
     EXPECT_EQ(shot.getHeight(), 5);
     EXPECT_EQ(shot.getPixel(3, 2) & 0xFFFFFFu, 0x204060u);
     setDefaultBaseDirectory(saved);
+}
+
+TEST_F(LayerTagsTest, PowerSavingDrawsEveryStepOfAMovingLayer) {
+    rebuildWithCacheBudget(0, 1);
+    run("lyc", {{"id", "s"}, {"width", "4"}, {"height", "4"}, {"color", "FF0000"}});
+    run("flip", {});
+    frame(0, 0);
+    run("lytween", {{"id", "s"}, {"param", "left"}, {"from", "0"}, {"to", "40"}, {"time", "1000"}});
+    run("flip", {});  // the tween now moves the shown page
+    tweens.advance(1000);  // starts the tween
+    frame(0, 0);
+    for (const int step : {1, 2, 3}) {
+        tweens.advance(static_cast<std::uint32_t>(1000 + step * 250));
+        const std::int64_t composed = display->getComposedFrames();
+        EXPECT_EQ(frame(step * 10, 1), 0xFF0000u) << step;
+        EXPECT_EQ(display->getComposedFrames(), composed + 1) << step;
+    }
+    // Nothing changes any more: the frame is skipped.
+    const std::int64_t composed = display->getComposedFrames();
+    frame(0, 0);
+    EXPECT_EQ(display->getComposedFrames(), composed);
 }
 
 TEST_F(LayerTagsTest, TweensAnimateTheBackPageAndRecordTheirEnd) {
@@ -423,7 +545,9 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
     CLayerDisplay display(manager, hooks, registry);
     std::map<std::string, CLayerDisplay::TagHandler, std::less<>> table;
     display.registerTags([&](std::string_view name, CLayerDisplay::TagHandler h) { table[std::string(name)] = h; });
-    EXPECT_EQ(table.size(), 14u);
+    // The layer and tween tags, lyevent with the twelve layer seton/delon
+    // tags, anime, animedel, slider and uidel.
+    EXPECT_EQ(table.size(), CLayerTags::handlers().size() + 17);
     table.at("lyc")({{"id", "replayed"}, {"width", "1"}, {"height", "1"}, {"color", "000000"}}, true);
     EXPECT_TRUE(manager->getRoot()->findLayer("replayed"));
     EXPECT_TRUE(display.history().paths().empty());
@@ -443,6 +567,89 @@ TEST(LayerDisplay, SyncTweensHoldTheRunnersWaitUntilTheyEnd) {
     display.reset();
     EXPECT_TRUE(manager->getRoot()->backChildren().empty());
     EXPECT_TRUE(display.history().paths().empty());
+}
+
+// A 32x16 display on the software renderer with a tween registry of its own.
+struct TinyDisplay {
+    static std::shared_ptr<CDisplayManager> manager() {
+        auto renderer = std::make_shared<CGdiRenderer>();
+        renderer->initializeWithSize(32, 16);
+        DisplaySettings settings;
+        settings.width = 32, settings.height = 16;
+        return std::make_shared<CDisplayManager>(renderer, true, nullptr, settings);
+    }
+    CTweenRegistry registry;
+    CLayerDisplay display{manager(), CLayerDisplay::Hooks{}, registry};
+};
+
+// A scenario wait for tweens holds while any tween that will end is running,
+// including ones without `sync`, but not for endless ones.
+TEST(LayerDisplay, ScenarioWaitHoldsForRunningTweensButNotEndlessOnes) {
+    TinyDisplay tiny;
+    CLayerDisplay& display = tiny.display;
+    auto& tags = display.tags();
+    tags.lyc({{"id", "s"}, {"width", "4"}, {"height", "4"}, {"color", "00FF00"}});
+    tags.lytween({{"id", "s"}, {"param", "rotate"}, {"from", "0"}, {"to", "360"}, {"time", "50"}, {"loop", "-1"}});
+    tags.lytween({{"id", "s"}, {"param", "alpha"}, {"from", "0"}, {"to", "255"}, {"time", "50"}, {"yoyo", "-1"}});
+    display.update(1000);
+    EXPECT_TRUE(display.tweensComplete()) << "endless tweens alone never hold the wait";
+    tags.lytween({{"id", "s"}, {"param", "left"}, {"from", "32"}, {"to", "0"}, {"time", "100"}});
+    EXPECT_FALSE(display.tweensComplete());
+    display.update(1050);
+    EXPECT_FALSE(display.tweensComplete());
+    display.update(1100);
+    display.update(1150);
+    EXPECT_TRUE(display.tweensComplete());
+}
+
+TEST(LayerDisplay, LayerInfoReadsNodesByPathAndWalksTheWholeTree) {
+    TinyDisplay tiny;
+    CLayerDisplay& display = tiny.display;
+    auto& tags = display.tags();
+    tags.lyc({{"id", "box.face"}, {"width", "6"}, {"height", "4"}, {"color", "00FF00"}});
+    tags.lyprop({{"id", "box.face"}, {"left", "-3.7"}, {"alpha", "128"}, {"xscale", "150"}, {"grayscale", "1"}});
+    tags.lyprop({{"id", "box"}, {"top", "5"}});
+    tags.flip({});
+    LayerInfo face;
+    ASSERT_TRUE(display.layerInfo("box.face", face));
+    EXPECT_EQ(face.left, -3);
+    EXPECT_EQ(face.width, 6);
+    EXPECT_EQ(face.height, 4);
+    EXPECT_EQ(face.alpha, 128);
+    EXPECT_EQ(face.xscale, 150);
+    EXPECT_EQ(face.grayscale, 1);
+    EXPECT_EQ(face.visible, 1);
+    LayerInfo box;
+    ASSERT_TRUE(display.layerInfo("box", box));
+    EXPECT_EQ(box.top, 5);
+    EXPECT_FALSE(display.layerInfo("box.nothing", box));
+    const auto all = display.allLayerInfo();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].first, "box");
+    EXPECT_EQ(all[1].first, "box.face");
+}
+
+TEST(LayerDisplay, TheEventPassRunsWithEveryFrameUpdateEvenWhenTheDrawIsSkipped) {
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(32, 16);
+    DisplaySettings settings;
+    settings.width = 32, settings.height = 16;
+    settings.powerSaving = 1;
+    auto manager = std::make_shared<CDisplayManager>(renderer, true, nullptr, settings);
+    CTweenRegistry registry;
+    CLayerDisplay display(manager, {}, registry);
+    auto& tags = display.tags();
+    tags.lyc({{"id", "s"}, {"width", "4"}, {"height", "4"}, {"color", "00FF00"}});
+    tags.flip({});
+    display.update(1000);
+    display.present();
+    tags.lyprop({{"id", "s"}, {"left", "20"}});
+    tags.flip({});
+    // No present: the layer is hit where it now is.
+    display.update(1016);
+    const auto layer = manager->getRoot()->findLayer("s");
+    EXPECT_TRUE(layer->hitTest(21, 1));
+    EXPECT_FALSE(layer->hitTest(1, 1));
 }
 
 }  // namespace

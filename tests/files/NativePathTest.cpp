@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessStateGuard.h"
+#include "files/CharacterSet.h"
 #include "files/FileSystem.h"
 #include "files/NativePath.h"
 #include "support/TempDir.h"
@@ -34,6 +35,25 @@ TEST_F(NativePathTest, ShiftJisNamesReachTheDiskAsUtf8) {
     dir.write("画像/背景.png", "png");
     const std::string sjis = "\x89\xE6\x91\x9C\\\x94\x77\x8C\x69.png";
     EXPECT_EQ(resolve(sjis, TextEncoding::ShiftJis), path("画像/背景.png"));
+}
+
+// é has no Shift_JIS form: the engine's name of the folder comes out lossy,
+// and a registered folder maps that form, its ancestors and what lies below
+// it back to the folder on disk.
+TEST_F(NativePathTest, RegisteredFoldersMapTheirLossyEngineFormBack) {
+    dir.write("josé/game/Data/a.txt", "x");
+    const std::string native = path("josé/game");
+    const std::string engine = utf8ToEngine(native, TextEncoding::ShiftJis);
+    ASSERT_NE(engineToUtf8(engine, TextEncoding::ShiftJis), native) << "the fixture needs a lossy name";
+    registerNativeFolder(engine, TextEncoding::ShiftJis, native);
+    EXPECT_EQ(nativePath(engine, TextEncoding::ShiftJis, ""), native);
+    EXPECT_EQ(nativePath(engine + "\\data\\A.TXT", TextEncoding::ShiftJis, ""), native + "/Data/a.txt");
+    EXPECT_EQ(nativePath(engine.substr(0, engine.rfind('/')), TextEncoding::ShiftJis, ""), path("josé"));
+    EXPECT_EQ(nativePath(path("other"), TextEncoding::ShiftJis, ""), path("other"));
+    EXPECT_EQ(createDirectories(engine + "/save", TextEncoding::ShiftJis), false);
+    EXPECT_TRUE(dir.exists("josé/game/save"));
+    clearNativeFolders();
+    EXPECT_NE(nativePath(engine, TextEncoding::ShiftJis, ""), native);
 }
 
 TEST_F(NativePathTest, AbsoluteNamesIgnoreTheBase) {

@@ -116,6 +116,15 @@ TEST_F(PackFileTest, PatchOverridesArchiveEvenAfterAGap) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
+TEST_F(PackFileTest, PatchesAreFoundIgnoringCaseLikeEveryGameFile) {
+    writeArchive(dir, "Root.PFS", 0, {{"a.txt", "base"}});
+    writeArchive(dir, "root.pfs.001", 0, {{"a.txt", "patch 1"}});
+    writeArchive(dir, "ROOT.Pfs.002", 0, {{"b.txt", "patch 2"}});
+    setMainPackPath("Root.PFS");
+    EXPECT_EQ(readGameFile("a.txt"), "patch 1");
+    EXPECT_EQ(readGameFile("b.txt"), "patch 2");
+}
+
 TEST_F(PackFileTest, ProbingAnArchiveAloneDoesNotHideItsPatches) {
     writeArchive(dir, "game.exe", 6, {{"a.txt", "base"}});
     writeArchive(dir, "game.exe.000", 6, {{"a.txt", "patched"}});

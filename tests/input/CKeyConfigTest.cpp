@@ -80,9 +80,13 @@ TEST(KeyConfigTag, KeysReplaceTheRoleIncludingItsWheelBindings) {
     const std::string role = "0", keys = "32, 136,,999,-1,256";
     std::string error;
     EXPECT_FALSE(applyKeyConfigTag(config, &role, &keys, error));
-    EXPECT_EQ(config.bindings().at(0), (std::set<int>{32, 256}));
+    // Every code is bound, even one no device reports today: the binding is
+    // saved with the game and such a code simply never fires.
+    EXPECT_EQ(config.bindings().at(0), (std::set<int>{-1, 32, 256, 999}));
     EXPECT_TRUE(config.isBoundToWheelUp(0));
     EXPECT_FALSE(config.isBoundToWheelDown(0));
+    rig.frame();
+    EXPECT_FALSE(config.isRoleTriggered(0));
 }
 
 TEST(KeyConfigTag, AMissingRoleIsAScriptError) {

@@ -37,6 +37,24 @@ TEST(CScriptedInput, ExpandsActionsIntoDesktopEventsFrameByFrame) {
     EXPECT_TRUE(script.actionsAt(8).empty());
 }
 
+TEST(CScriptedInput, FingerActionsBecomeTouchEventsOfTheScriptedDevice) {
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.parse("0 touch-down 2 10 20\n1 touch-move 2 30 40\n2 TOUCH-UP 2\n3 touch-up 4 5 6", error))
+        << error;
+    const PlatformEvent down = script.actionsAt(0).at(0).event;
+    EXPECT_EQ(down.type, PlatformEventType::TouchDown);
+    EXPECT_EQ(down.finger, 2);
+    EXPECT_EQ(down.touchDevice, kScriptedTouchDevice);
+    EXPECT_EQ(down.x, 10);
+    EXPECT_TRUE(script.actionsAt(0).at(0).gameCoordinates);
+    EXPECT_EQ(script.actionsAt(1).at(0).event.type, PlatformEventType::TouchMove);
+    EXPECT_EQ(script.actionsAt(1).at(0).event.y, 40);
+    EXPECT_EQ(script.actionsAt(2).at(0).event.type, PlatformEventType::TouchUp);
+    EXPECT_FALSE(script.actionsAt(2).at(0).gameCoordinates) << "a lift without a place keeps the finger's";
+    EXPECT_TRUE(script.actionsAt(3).at(0).gameCoordinates);
+}
+
 TEST(CScriptedInput, KeyNamesCoverTheDocumentedSet) {
     struct Case {
         const char* name;
@@ -74,6 +92,10 @@ TEST(CScriptedInput, MalformedLinesAreReportedWithTheirLineNumber) {
         {"1 down A B", "line 1: expected one KEY"},
         {"1 wheel left", "line 1: wheel takes up or down"},
         {"1 close now", "line 1: close takes no arguments"},
+        {"1 touch-down 1 5", "line 1: touch-down takes ID X Y"},
+        {"1 touch-move 1", "line 1: touch-move takes ID X Y"},
+        {"1 touch-up 1001", "line 1: bad finger id '1001'"},
+        {"1 touch-down 1 5 z", "line 1: bad coordinates"},
     };
     for (const Case& c : cases) {
         CScriptedInput script;

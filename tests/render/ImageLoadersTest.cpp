@@ -117,6 +117,36 @@ TEST(ImageLoadersTest, ExactNameUsesItsExtensionFirstThenEveryLoader)
     }
 }
 
+// Fails every image, counting how often it was asked.
+class FailingLoader : public IImageLoader {
+public:
+    int loads = 0;
+    std::vector<std::string> getExtensions() const override { return {"png"}; }
+    bool load(ISurface&, std::span<const std::uint8_t>) override
+    {
+        ++loads;
+        return true;
+    }
+};
+
+TEST(ImageLoadersTest, EachLoaderDecodesAFileAtMostOnce)
+{
+    const Images images;
+    test::TempDir folder;
+    folder.write("photo.png", images.jpeg);
+    folder.write("broken.png", "not an image");
+    CImageLoaders loaders(std::make_shared<FolderFactory>(folder.str()));
+    auto failing = std::make_shared<FailingLoader>();
+    loaders.addLoader(failing);
+    loaders.addLoader(std::make_shared<CJpg>());
+    CSurface surface;
+    EXPECT_FALSE(loaders.loadFile(surface, "photo.png"));
+    EXPECT_EQ(surface.getFormat(), 1) << "the JPEG loader took it";
+    EXPECT_EQ(failing->loads, 1);
+    EXPECT_TRUE(loaders.loadFile(surface, "broken.png"));
+    EXPECT_EQ(failing->loads, 2);
+}
+
 TEST(ImageLoadersTest, LoaderListKeepsOneOfEach)
 {
     CImageLoaders loaders{std::shared_ptr<IImageFileSource>()};

@@ -2,10 +2,12 @@
 
 #include "render/CPng.h"
 #include "render/CSurface.h"
+#include "render/ImageLimits.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace selvane {
@@ -175,6 +177,74 @@ TEST(PngTest, ImagesBeyondTheSideLimitAreRefusedBeforeAllocating)
     CSurface surface;
     EXPECT_TRUE(CPng().load(surface, test::writePng(spec)));
     EXPECT_EQ(surface.getLine(0), nullptr);
+}
+
+// Records the largest surface a decode asks for.
+class SizeRecordingSurface : public CSurface {
+public:
+    std::int64_t largest = 0;
+    bool create(int width, int height, int format, int flags) override
+    {
+        largest = std::max(largest, std::int64_t(width) * height);
+        return CSurface::create(width, height, format, flags);
+    }
+};
+
+std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A one-pixel PNG whose header is rewritten to declare another size.
+Bytes declaring(std::uint32_t width, std::uint32_t height)
+{
+    PngSpec spec;
+    spec.width = spec.height = 1;
+    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    spec.samples = {1, 2, 3, 4};
+    Bytes file = test::writePng(spec);
+    for (int i = 0; i < 4; ++i) {
+        file[16 + i] = std::uint8_t(width >> (24 - 8 * i));
+        file[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = crc32Of(file.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        file[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    return file;
+}
+
+TEST(PngTest, ASmallFileDeclaringAHugeImageIsRefusedBeforeAllocating)
+{
+    for (const auto& [width, height] : {std::pair{16384u, 16384u}, {8192u, 8192u}, {16384u, 1u}, {1u, 16384u}}) {
+        const Bytes file = declaring(width, height);
+        ASSERT_LT(file.size(), 200u);
+        SizeRecordingSurface surface;
+        EXPECT_TRUE(CPng().load(surface, file)) << width << "x" << height;
+        EXPECT_EQ(surface.largest, 0) << width << "x" << height << ": nothing allocated";
+    }
+}
+
+TEST(PngTest, ThePixelLimitIsASetting)
+{
+    PngSpec spec;
+    spec.width = spec.height = 20;
+    spec.colorType = PNG_COLOR_TYPE_GRAY;
+    spec.samples.assign(400, 7);
+    const Bytes file = test::writePng(spec);
+    CSurface surface;
+    setImagePixelLimit(399);
+    EXPECT_TRUE(CPng().load(surface, file));
+    setImagePixelLimit(400);
+    EXPECT_FALSE(CPng().load(surface, file));
+    setImagePixelLimit(0);
+    EXPECT_EQ(imagePixelLimit(), kDefaultImagePixelLimit);
+    EXPECT_FALSE(CPng().load(surface, file));
 }
 
 TEST(PngTest, SaveWritesEachFormatSoThatItLoadsBackUnchanged)

@@ -107,6 +107,33 @@ auto withinTenSeconds(F call)
     return future.get();
 }
 
+TEST(SurfaceManagerTest, AHeldSurfaceGoesBackWhenItsLastHandleIsDropped)
+{
+    auto manager = std::make_shared<CSurfaceManager>(std::make_shared<test::FakeRenderer>(),
+                                                     std::make_shared<FakeLoaders>(), 1000);
+    auto first = CSurfaceManager::holdUntilDropped(manager, manager->getSurface("bg"));
+    const auto other = CSurfaceManager::holdUntilDropped(manager, manager->getSurface("bg"));
+    auto copy = first;  // a second page showing the same layer
+    EXPECT_EQ(manager->getUseCount(first), 2);
+    first.reset();
+    EXPECT_EQ(manager->getUseCount(copy), 2) << "the copy still holds";
+    copy.reset();
+    EXPECT_EQ(manager->getUseCount(other), 1);
+
+    // A detached surface is its holder's own: it loads afresh by name and
+    // dropping its handle gives nothing back.
+    manager->detach(other);
+    EXPECT_EQ(manager->totalBytes(), 0);
+    EXPECT_NE(manager->getSurface("bg"), other);
+    manager->releaseName("bg");
+
+    // Handles may outlive the manager.
+    auto late = CSurfaceManager::holdUntilDropped(manager, manager->getSurface("late"));
+    manager.reset();
+    EXPECT_EQ(late->getWidth(), 5);
+    late.reset();
+}
+
 TEST(SurfaceManagerTest, SharesOneSurfacePerNameUntilEveryHolderReleases)
 {
     Fixture f(1000);

@@ -203,11 +203,38 @@ TEST(Serializer, GoldenBytesOfTheLegacyLayout) {
     p.x = 1;
     p.y = 2;
     out.putObject(4, p);
-    // Root record: V, base 24, two entries (3 -> 24, 4 -> 28), the int, then
-    // the nested record (V 32, base 24, two entries 1 -> 24, 2 -> 28, x, y).
+    // Root table at offset 0 (base 24, two entries 3 -> 24, 4 -> 28), the
+    // int, then the nested object: its length V 32, then its table (base 24,
+    // two entries 1 -> 24, 2 -> 28) relative to the byte after V, x and y.
     const std::string nested = le({32, 24, 2, 1, 24, 2, 28, 1, 2});
-    const std::string expected = le({24 + 4 + 36, 24, 2, 3, 24, 4, 28, 5}) + nested;
+    const std::string expected = le({24, 2, 3, 24, 4, 28, 5}) + nested;
     EXPECT_EQ(out.finish().toString(), expected);
+}
+
+// A stream laid out by hand the way older engines wrote it: the root's table
+// at offset 0, each nested object behind a 4-byte value with offsets relative
+// to the byte after that value. Fields are stored out of tag order, and the
+// root table lists the nested object before the value it skips over.
+TEST(Serializer, ReadsAHandMadeLegacyStream) {
+    // Root: table (base 32, three entries), then at 32 the string "hi", at 38
+    // the int 7, at 42 the nested Point record.
+    const std::string point = le({24, 2, 2, 24, 1, 28, 20, 10});  // y = 20 at 24, x = 10 at 28
+    const std::string stream = le({32, 3, 4, 42, 6, 32, 3, 38}) + le({2}) + "hi" + le({7}) +
+                               le({static_cast<std::uint32_t>(point.size())}) + point;
+    CSerializer in(CMemory::copyOf(stream.data(), stream.size()), Mode::LegacyRead);
+    std::string text;
+    std::int32_t number = 0;
+    Point p;
+    EXPECT_FALSE(in.getObject(4, p));
+    EXPECT_FALSE(in.get(6, text));
+    EXPECT_FALSE(in.get(3, number));
+    EXPECT_EQ(text, "hi");
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(p.x, 10);
+    EXPECT_EQ(p.y, 20);
+    std::int32_t absent = 99;
+    EXPECT_TRUE(in.get(5, absent));
+    EXPECT_EQ(absent, 99);
 }
 
 TEST(Serializer, EveryEncodingRoundTripsInBothLayouts) {

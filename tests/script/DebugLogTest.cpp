@@ -77,7 +77,8 @@ TEST(TagTable, EveryNameDispatchesToAHandler) {
     for (const std::string_view name : kTagNames) EXPECT_TRUE(game.engine().isTagRegistered(name)) << name;
     EXPECT_FALSE(game.engine().isTagRegistered("IF"));
     EXPECT_FALSE(game.engine().isTagRegistered("else"));
-    EXPECT_TRUE(isUnbuiltTag("trans"));
+    EXPECT_TRUE(isUnbuiltTag("video"));
+    EXPECT_TRUE(isDisplayTag("trans"));
     EXPECT_FALSE(isUnbuiltTag("lyc"));
     EXPECT_TRUE(isDisplayTag("lyc"));
     EXPECT_FALSE(isUnbuiltTag("wait"));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessGame.h"
+#include <csignal>
+
+#include "config/CDynamicVariables.h"
 #include "input/InputCodes.h"
+#include "platform/TerminationSignal.h"
 
 namespace selvane::test {
 namespace {
@@ -242,6 +246,54 @@ TEST(Runner, FrameBlockLimitSpreadsAScriptThatNeverWaitsOverFrames) {
     game.run(3);
     EXPECT_EQ(game.var("n"), "15");  // two blocks per round, ten blocks per frame
     EXPECT_EQ(game.mode(), CSelvane::kRunning);
+}
+
+// The block limit is a setting of system.ini; with it a loop that never
+// waits still ends every frame.
+TEST(Runner, ALoopThatNeverWaitsEndsEachFrameAtTheConfiguredLimit) {
+    auto& store = CDynamicVariables::instance();
+    store.setInt("ini.MaxBlocksPerFrame", 1000);
+    HeadlessGame game(Files{{"main.svt", "*a\n[var name=n data=$n+1][jump label=a]"}});
+    store.setInt("ini.MaxBlocksPerFrame", int(CSelvane::kDefaultFrameBlockLimit));
+    game.run(2);
+    EXPECT_EQ(game.var("n"), "1000");
+    EXPECT_EQ(game.mode(), CSelvane::kRunning);
+}
+
+TEST(Runner, ATerminationSignalEndsTheFrameBeforeTheNextBlock) {
+    installTerminationHandlers();
+    HeadlessGame game(Files{{"main.svt", "[var name=n data=1][exit]"}});
+    std::raise(SIGTERM);
+    game.run(1);
+    clearTerminationRequest();
+    EXPECT_FALSE(game.has("n"));
+    game.run(1);
+    EXPECT_EQ(game.var("n"), "1");
+}
+
+// Runaway recursion through calls or macros is refused at the depth limit
+// with a script error; the refused call does nothing and the script goes on,
+// so every level returns in turn.
+TEST(Runner, RunawayRecursionIsRefusedAtTheCallDepthLimit) {
+    const struct {
+        const char* name;
+        Files files;
+        const char* levels;  // counted once in the boot scenario for calls
+    } cases[] = {
+        {"call", Files{{"main.svt", "*a\n[var name=n data=$n+1][call label=a]"}}, "51"},
+        {"macro", Files{{"main.svt", "[deeper]"},
+                        {"macro.svt", "*deeper\n[var name=n data=$n+1][deeper]\n[return]"}}, "50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessGame game(c.files);
+        game.engine().setCallDepthLimit(50);
+        game.run(5);
+        EXPECT_EQ(game.var("n"), c.levels);
+        EXPECT_TRUE(game.engine().isExiting());
+        EXPECT_TRUE(game.engine().callStack().empty());
+        EXPECT_TRUE(logHas(game, "呼び出しが深すぎるため、この呼び出しを中止しました。"));
+    }
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ public:
     CFileFactory& files() override { return m_files; }
     void scriptError(const CScriptBlock&, std::string_view message) override { errors.emplace_back(message); }
     bool isFullscreen() override { return fullscreen; }
+    IRunnerDisplay* display() override { return tree; }
 
     std::vector<std::string> errors;
     bool fullscreen = false;
+    IRunnerDisplay* tree = nullptr;
 
 private:
     TextEncoding m_encoding;
@@ -267,7 +269,7 @@ TEST_F(VarTag, FileUpdateTimeGivesNoexistAndBypassesTheGlobalFlag) {
     CDynamicVariables::instance().clear();
 }
 
-TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalIsEmpty) {
+TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalOnesAreTheAtFaces) {
     run({{"name", "f"}, {"system", "get_font"}});
     const int size = vars().getInt("f.size");
     for (int i = 1; i < size; ++i) {
@@ -276,17 +278,26 @@ TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalIsEmpty) {
     run({{"name", "m"}, {"system", "get_font"}, {"monospace", "1"}});
     EXPECT_LE(vars().getInt("m.size"), size);
     run({{"name", "v"}, {"system", "get_font"}, {"vertical", "1"}});
-    EXPECT_EQ(vars().getInt("v.size"), 0);
+    EXPECT_EQ(vars().getInt("v.size"), size);
+    for (int i = 0; i < size; ++i)
+        EXPECT_EQ(vars().getString("v." + std::to_string(i)), "@" + vars().getString("f." + std::to_string(i)));
 }
 
 TEST_F(VarTag, QueriesOfLaterSubsystemsReportAnError) {
-    for (const char* system : {"get_layer_info", "get_sound_info", "get_message_tags", "get_backlog_size",
-                               "get_backlog_tags", "get_message_layer_width"}) {
+    for (const char* system : {"get_backlog_size", "get_backlog_tags"}) {
         host.errors.clear();
         run({{"name", "q"}, {"system", system}});
         EXPECT_EQ(host.errors.size(), 1u) << system;
     }
     EXPECT_FALSE(has("q"));
+    // Without message layers the message queries find nothing to write.
+    for (const char* system : {"get_message_tags", "get_message_layer_width"}) {
+        host.errors.clear();
+        run({{"name", "q"}, {"system", system}, {"id", "m"}});
+        EXPECT_TRUE(host.errors.empty()) << system;
+    }
+    EXPECT_FALSE(has("q"));
+    EXPECT_FALSE(has("q.size"));
 }
 
 class VarTagShiftJis : public VarTag {
@@ -304,6 +315,49 @@ TEST_F(VarTagShiftJis, CharacterModeStepsOverTrailBytes) {
     run({{"name", "e"}, {"system", "explode"}, {"source", "\x95\x5c,b"}});
     EXPECT_EQ(vars().getInt("e.size"), 2);
     EXPECT_EQ(vars().getString("e.0"), "\x95\x5c");
+}
+
+// A display tree of two nodes, one inside a container.
+class TwoNodes : public IRunnerDisplay {
+public:
+    bool layerInfo(std::string_view path, LayerInfo& info) override {
+        for (const auto& [id, node] : allLayerInfo())
+            if (id == path) {
+                info = node;
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::pair<std::string, LayerInfo>> allLayerInfo() override {
+        LayerInfo box;
+        box.width = 10, box.visible = 1;
+        LayerInfo face;
+        face.left = -3, face.alpha = 128, face.xscale = 150, face.colormultiply = 0xFF8000, face.visible = 1;
+        return {{"box", box}, {"box.face", face}};
+    }
+};
+
+TEST_F(VarTag, GetLayerInfoReportsOneNodeOrEveryNode) {
+    TwoNodes tree;
+    host.tree = &tree;
+    run({{"name", "one"}, {"system", "get_layer_info"}, {"id", "box.face"}});
+    EXPECT_EQ(vars().getInt("one.left"), -3);
+    EXPECT_EQ(vars().getInt("one.alpha"), 128);
+    EXPECT_EQ(vars().getInt("one.xscale"), 150);
+    EXPECT_EQ(vars().getInt("one.colormultiply"), 0xFF8000);
+    EXPECT_EQ(vars().getInt("one.visible"), 1);
+    EXPECT_TRUE(has("one.grayscale"));
+    run({{"name", "none"}, {"system", "get_layer_info"}, {"id", "missing"}});
+    EXPECT_FALSE(has("none.left"));
+
+    run({{"name", "all"}, {"system", "get_layer_info"}});
+    EXPECT_EQ(vars().getInt("all.size"), 2);
+    EXPECT_EQ(vars().getString("all.1.id"), "box.face");
+    EXPECT_EQ(vars().getInt("all.1.left"), -3);
+    run({{"name", "map"}, {"system", "get_layer_info"}, {"style", "map"}});
+    EXPECT_EQ(vars().getString("map.box.face.id"), "box.face");
+    EXPECT_EQ(vars().getInt("map.box.width"), 10);
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
 }
 
 }  // namespace

@@ -96,6 +96,19 @@ TEST(Wait, StopIsNotEndedByAClick) {
     EXPECT_FALSE(game.has("done"));
 }
 
+TEST(Wait, StopEndsAutoModeUnlessTheGameSaysOtherwise) {
+    HeadlessGame game(Files{{"main.svt", "[exec command=automode][stop]"}});
+    game.run(3);
+    EXPECT_EQ(game.mode(), CSelvane::kStop);
+    EXPECT_FALSE(game.engine().isAutoMode());
+    EXPECT_EQ(game.var("s.status.automode"), "0");
+
+    HeadlessGame kept(Files{{"main.svt", "[exec command=automode][stop]"}});
+    kept.engine().setAutoModeStopsAtStop(false);
+    kept.run(3);
+    EXPECT_TRUE(kept.engine().isAutoMode());
+}
+
 TEST(Wait, CommandSkipRunsThroughClickWaitsButNotTimedWaits) {
     HeadlessGame game(Files{{"main.svt", "[exec command=skip mode=1]@@@[var name=a data=1][wait time=200]"
                                          "[var name=b data=1][exit]"}});

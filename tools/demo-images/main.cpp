@@ -25,8 +25,13 @@ bool write(const std::string& folder, const std::string& name, int width, int he
     CSurface surface;
     if (surface.create(width, height, format, 0)) return true;
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(surface.getLine(y));
-        for (int x = 0; x < width; ++x) row[x] = shade((x + 0.5) / width, (y + 0.5) / height);
+        std::uint8_t* line = surface.getLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t value = shade((x + 0.5) / width, (y + 0.5) / height);
+            // A grey plane keeps the blue byte.
+            if (format == 0) line[x] = static_cast<std::uint8_t>(value);
+            else reinterpret_cast<std::uint32_t*>(line)[x] = value;
+        }
     }
     std::vector<std::uint8_t> png;
     if (CPng::save(surface, png, 9)) return true;
@@ -77,6 +82,29 @@ std::uint32_t card(double x, double y) {
     return border ? argb(a, 0.95, 0.95, 1.0) : argb(a, 0.85 - 0.4 * y, 0.3 + 0.3 * x, 0.45);
 }
 
+// A slider's track: a rounded groove.
+std::uint32_t track(double x, double y) {
+    const double qx = std::max(std::fabs(x - 0.5) * 12.5 - 6.0, 0.0), qy = std::fabs(y - 0.5) * 2;
+    const double d = std::hypot(qx, qy);
+    const double a = std::clamp((0.7 - d) * 8, 0.0, 1.0);
+    return argb(a * 0.85, 0.15 + 0.1 * y, 0.12, 0.25 + 0.2 * x);
+}
+
+// A slider's knob: a lit disc.
+std::uint32_t knob(double x, double y) {
+    const double d = std::hypot(x - 0.5, y - 0.5) * 2;
+    const double a = std::clamp((1 - d) * 12, 0.0, 1.0);
+    const double light = std::max(0.0, 1 - std::hypot(x - 0.38, y - 0.35) * 2.2);
+    return argb(a, 0.75 + 0.25 * light, 0.7 + 0.3 * light, 0.9);
+}
+
+// A transition rule: a wavy wipe from the top left corner; darker pixels
+// show the next picture first.
+std::uint32_t wipe(double x, double y) {
+    const double v = 0.62 * x + 0.38 * y + 0.04 * std::sin(y * 31.0) + 0.03 * std::sin(x * 23.0);
+    return channel(std::clamp((v - 0.02) / 1.0, 0.0, 1.0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +114,9 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const bool failed = write(folder, "room.png", 1280, 720, 1, room) || write(folder, "orb.png", 128, 128, 2, orb) ||
-                        write(folder, "star.png", 128, 128, 2, star) || write(folder, "card.png", 160, 200, 2, card);
+                        write(folder, "star.png", 128, 128, 2, star) || write(folder, "card.png", 160, 200, 2, card) ||
+                        write(folder, "track.png", 400, 32, 2, track) || write(folder, "knob.png", 32, 32, 2, knob) ||
+                        write(folder, "wipe.png", 1280, 720, 0, wipe);
     if (failed) std::fprintf(stderr, "selvane-demo-images: cannot write the images into %s\n", folder.c_str());
     return failed ? 1 : 0;
 }

@@ -10,10 +10,14 @@ namespace selvane {
 // inside it until an event says otherwise, and it never presents anything.
 class CHeadlessWindow final : public CPlatformWindowBase {
 public:
-    explicit CHeadlessWindow(PlatformSize desktop) : m_desktop(desktop) {}
+    // `frame`: the decoration a desktop would add around a framed window.
+    explicit CHeadlessWindow(PlatformSize desktop, PlatformSize frame = {}) : m_desktop(desktop), m_frame(frame) {}
 
     PlatformSize desktopSize() override { return m_desktop; }
-    PlatformSize frameExtras(const PlatformWindowStyle&) override { return {}; }
+    // Like a real desktop, known only once a window of that style is open.
+    PlatformSize frameExtras(const PlatformWindowStyle& style) override {
+        return m_open && !style.frameless && style == m_style ? m_frame : PlatformSize{};
+    }
 
     bool open(const PlatformRect& client, const PlatformWindowStyle& style, std::string_view titleUtf8) override;
     void close() override { m_open = false; }
@@ -48,6 +52,7 @@ private:
     void changeRect(const PlatformRect& rect);
 
     PlatformSize m_desktop;
+    PlatformSize m_frame;
     PlatformWindowStyle m_style;
     PlatformRect m_rect;
     PlatformRect m_normalRect;  // the rectangle to return to from full screen or maximised

@@ -10,7 +10,7 @@
 
 namespace selvane {
 
-CSdlWindow::CSdlWindow() {
+CSdlWindow::CSdlWindow(bool openGl) : m_openGl(openGl) {
     // SDL opens libdbus (screen-saver inhibition, input methods) and closes it
     // again at SDL_Quit, but libdbus keeps allocations until the process
     // ends. Keeping the library mapped lets the leak checker of sanitizer
@@ -21,6 +21,10 @@ CSdlWindow::CSdlWindow() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Touch and mouse arrive each as themselves: a finger must not also come
+    // as a mouse button (a tap would click twice), nor a mouse as a finger.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     m_videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -62,6 +66,7 @@ bool CSdlWindow::open(const PlatformRect& client, const PlatformWindowStyle& sty
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style.frameless) flags |= SDL_WINDOW_BORDERLESS;
     if (style.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (m_openGl) flags |= SDL_WINDOW_OPENGL;
     const int x = client.x == kCentredPosition ? int(SDL_WINDOWPOS_CENTERED) : client.x;
     const int y = client.y == kCentredPosition ? int(SDL_WINDOWPOS_CENTERED) : client.y;
     m_window = SDL_CreateWindow(std::string(titleUtf8).c_str(), x, y, client.width, client.height, flags);
@@ -178,6 +183,14 @@ bool CSdlWindow::pollNativeEvent(PlatformEvent& event) {
     return false;
 }
 
+int CSdlWindow::directTouchDevices() const {
+    if (!m_videoReady) return 0;
+    int count = 0;
+    for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
+        if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) ++count;
+    return count;
+}
+
 bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     event = {};
@@ -196,13 +209,31 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
         event.repeat = e.key.repeat != 0;
         return true;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        // Touchpad fingers also move the pointer as a mouse; as touches they
+        // would turn two-finger scrolling into the right-click role.
+        if (SDL_GetTouchDeviceType(e.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT) return false;
+        const PlatformSize size = clientSize();
+        event.type = e.type == SDL_FINGERDOWN ? PlatformEventType::TouchDown
+                     : e.type == SDL_FINGERUP ? PlatformEventType::TouchUp
+                                              : PlatformEventType::TouchMove;
+        event.touchDevice = e.tfinger.touchId;
+        event.finger = e.tfinger.fingerId;
+        event.x = static_cast<int>(e.tfinger.x * static_cast<float>(size.width));
+        event.y = static_cast<int>(e.tfinger.y * static_cast<float>(size.height));
+        return true;
+    }
     case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
         event.type = PlatformEventType::MouseMove;
         event.x = e.motion.x;
         event.y = e.motion.y;
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) return false;
         const int code = virtualKeyFromSdlButton(e.button.button);
         if (!code) return false;
         event.type = e.type == SDL_MOUSEBUTTONDOWN ? PlatformEventType::MouseButtonDown : PlatformEventType::MouseButtonUp;
@@ -213,7 +244,7 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
         return true;
     }
     case SDL_MOUSEWHEEL: {
-        if (e.wheel.y == 0) return false;
+        if (e.wheel.y == 0 || e.wheel.which == SDL_TOUCH_MOUSEID) return false;
         const int sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         event.type = PlatformEventType::MouseWheel;
         event.wheelDelta = e.wheel.y * sign * 120;

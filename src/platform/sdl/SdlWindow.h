@@ -14,7 +14,7 @@ namespace selvane {
 // one CloseRequested the game may veto.
 class CSdlWindow final : public CPlatformWindowBase {
 public:
-    CSdlWindow();
+    explicit CSdlWindow(bool openGl = false);
     ~CSdlWindow() override;
     CSdlWindow(const CSdlWindow&) = delete;
     CSdlWindow& operator=(const CSdlWindow&) = delete;
@@ -41,6 +41,7 @@ public:
     bool isMinimized() const override;
 
     int screenDirection() const override;
+    int directTouchDevices() const override;
     void setCursorVisible(bool visible) override;
     void warpMouse(int clientX, int clientY) override;
 
@@ -56,6 +57,7 @@ private:
 
     bool m_videoReady = false;
     bool m_padTried = false;
+    bool m_openGl = false;
     bool m_padReady = false;
     SDL_Window* m_window = nullptr;
     _SDL_Joystick* m_pad = nullptr;

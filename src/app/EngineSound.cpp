@@ -1,0 +1,64 @@
+#include "app/EngineSound.h"
+
+#include <cstdio>
+#include <string>
+
+#include "display/CTweenRegistry.h"
+#include "files/CSelvanePackFile.h"
+#include "platform/IAudioDevice.h"
+#include "script/CSelvane.h"
+#include "sound/CSelvaneSound.h"
+
+namespace selvane {
+
+// The engine as the sound tags see it; the engine is set by
+// connectEngineSound.
+struct EngineSoundHost final : ISoundTagHost {
+    CSelvane* engine = nullptr;
+
+    void reportError(const CScriptBlock& block, std::string_view message) override {
+        if (engine) engine->scriptError(1, block, message);
+    }
+    bool isSkipping() override { return engine && engine->isSkipping(); }
+    bool isDebugSkipping() override { return engine && engine->isDebugSkipping(); }
+    std::optional<int> integerVariable(std::string_view name) override {
+        if (!engine) return std::nullopt;
+        const CVariant* value = engine->variables().find(name);
+        if (!value) return std::nullopt;
+        return value->toInt();
+    }
+    // The message layers are not built yet: the voice tags are logged so a
+    // game's author sees them. The message display replaces this with its
+    // current layer's tag log.
+    void appendMessageTag(const CScriptBlock& block) override {
+        if (engine) engine->log(2, "[sound] %s for the message log", block.name());
+    }
+};
+
+EngineSound makeEngineSound(bool headless) {
+    EngineSound sound;
+    sound.host = std::make_shared<EngineSoundHost>();
+    auto device = std::make_shared<CSoundDevice>([headless] {
+        AudioDeviceOptions options;
+        options.headless = headless;
+        options.log = [](std::string_view line) {
+            std::fprintf(stderr, "selvane: %.*s\n", static_cast<int>(line.size()), line.data());
+        };
+        return createAudioDevice(options);
+    });
+    sound.sound = std::make_shared<CSelvaneSound>(device, std::make_shared<CSelvanePackFileFactory>(),
+                                                  CTweenRegistry::instance(), *sound.host);
+    return sound;
+}
+
+void connectEngineSound(EngineSound& sound, CSelvane& engine) {
+    sound.host->engine = &engine;
+    for (const auto& [name, handler] : CSelvaneSound::handlers()) {
+        std::weak_ptr<CSelvaneSound> target = sound.sound;
+        engine.registerTag(std::string(name), [target, handler = handler](const CScriptBlock& block, bool replay) {
+            if (auto self = target.lock()) self->runTag(handler, block, replay);
+        });
+    }
+}
+
+}  // namespace selvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+namespace selvane {
+
+class CSelvane;
+class CSelvaneSound;
+struct EngineSoundHost;
+
+// The sound of a running game: music, effects and voices through the audio
+// device, which opens only when the game first plays a sound (headless runs
+// get the null device that moves with the engine clock).
+struct EngineSound {
+    std::shared_ptr<EngineSoundHost> host;
+    std::shared_ptr<CSelvaneSound> sound;
+};
+
+// Made before the engine (it is one of the engine's subsystems); connect it
+// once the engine exists, which registers the sound tags in its tag table.
+EngineSound makeEngineSound(bool headless);
+void connectEngineSound(EngineSound& sound, CSelvane& engine);
+
+}  // namespace selvane

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "display/CMatrix2D.h"
+#include "display/TRect.h"
+#include "render/IGraphicsRenderer.h"
+
+namespace selvane {
+
+class CGpuSurface;
+class IGlContext;
+class IPlatformWindow;
+
+// One image layer's draw, as CGpuLayer hands it over.
+struct GpuQuad {
+    CMatrix2D world;
+    TRect<float> source;        // texels of the surface
+    int sourceWidth = 0, sourceHeight = 0;  // texture size
+    unsigned texture = 0;
+    unsigned mask = 0;          // 0: none
+    int maskVague = -1, maskStep = 0;
+    float alpha = 1.0f;
+    int mode = 0;               // layer mode
+    bool negative = false, grayscale = false;
+    std::uint32_t colorMultiply = 0;  // 0: none
+};
+
+// The GPU compositor on OpenGL 3.3 core. Every frame is composed into a
+// persistent screen framebuffer object (the screen keeps its pixels between
+// frames, as the software back buffer does, and a surfaceless context has no
+// default framebuffer), which endFrame shows in the window. Surfaces are
+// textures with a memory copy (CGpuSurface); a surface selected as target
+// gets a framebuffer of its own.
+class CGpuRenderer : public IGraphicsRenderer, public std::enable_shared_from_this<CGpuRenderer> {
+public:
+    // platform: the window whose client size the screen takes (null for a
+    // renderer sized by initializeWithSize).
+    CGpuRenderer(std::unique_ptr<IGlContext> context, IPlatformWindow* platform);
+    ~CGpuRenderer() override;
+
+    bool initialize(CMainWindow* window) override;
+    // A screen of this size (tests, benchmarks, headless runs). True on failure.
+    bool initializeWithSize(int width, int height);
+    bool beginFrame() override;
+    void endFrame() override;
+    void clear() override;
+    int getWidth() const override { return m_width; }
+    int getHeight() const override { return m_height; }
+    std::shared_ptr<ISurface> getRenderTarget() const override { return m_target; }
+    void setRenderTarget(std::shared_ptr<ISurface> target) override { m_target = std::move(target); }
+    void captureScreen(ISurface& surface) override;
+    bool isClearPending() const override { return m_clearPending; }
+    void setClearPending(bool pending) override { m_clearPending = pending; }
+    std::shared_ptr<ILayer> createLayer() override;
+    std::shared_ptr<ISurface> createSurface() override;
+
+    // The GL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)", …).
+    const std::string& getDeviceName() const { return m_deviceName; }
+    bool isHardware() const { return m_hardware; }
+    // Milliseconds the first layer program took to compile and link.
+    double getProgramMilliseconds() const { return m_programMilliseconds; }
+
+    // --- for CGpuSurface and CGpuLayer (engine thread) ---
+    bool makeCurrent();
+    unsigned makeTexture(int width, int height, int format);
+    void uploadTexture(unsigned texture, int width, int height, int format, const std::uint8_t* pixels);
+    unsigned makeFramebuffer(unsigned texture);
+    // True on failure.
+    bool clearFramebuffer(unsigned framebuffer);
+    void readPixels(unsigned framebuffer, int width, int height, int format, std::uint8_t* pixels);
+    // GL objects of a destroyed surface, deleted at the next frame (any thread).
+    void retire(unsigned texture, unsigned framebuffer);
+    void drawQuad(const GpuQuad& quad);
+
+private:
+    bool setUp();
+    void release();
+    void deleteRetired();
+    // Binds the current target; false when there is none to draw into.
+    bool bindTarget(int& width, int& height, bool& alphaTarget);
+    bool copyBack(const GpuQuad& quad, int width, int height, int originUniform);
+    struct Program;
+    // The program for a mask kind (0 none, 1 mask, 2 rule) and target kind,
+    // linked on first use; null when it cannot be built.
+    const Program* program(int maskMode, bool alphaTarget);
+
+    std::unique_ptr<IGlContext> m_context;
+    IPlatformWindow* m_platform;
+    std::string m_deviceName;
+    bool m_hardware = false;
+    double m_programMilliseconds = 0;
+    int m_width = 0, m_height = 0;
+    unsigned m_vertexArray = 0;
+    unsigned m_samplers[2] = {0, 0};  // nearest, linear
+    unsigned m_screenTexture = 0, m_screenFramebuffer = 0;
+    unsigned m_backTexture = 0;
+    int m_backWidth = 0, m_backHeight = 0;
+    std::shared_ptr<ISurface> m_target;
+    bool m_clearPending = false;
+    std::mutex m_retiredLock;
+    std::vector<unsigned> m_retiredTextures, m_retiredFramebuffers;
+    std::map<int, std::unique_ptr<Program>> m_programs;
+};
+
+}  // namespace selvane

@@ -1,0 +1,390 @@
+#include "save/game/CSaveData.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "config/CDynamicVariables.h"
+#include "display/CLayerHistory.h"
+#include "files/NativePath.h"
+#include "save/CSerializer.h"
+#include "save/ISerializerExtension.h"
+#include "save/SaveFileSystem.h"
+#include "save/game/SafeNames.h"
+#include "script/CSelvane.h"
+#include "script/EngineMessage.h"
+#include "script/RunnerSaveState.h"
+
+namespace selvane {
+
+namespace {
+
+constexpr const char* kGlobalFile = "saveg.dat";
+constexpr const char* kSystemFile = "system.dat";
+constexpr const char* kAutosaveFile = "autosave.dat";
+// A save file is never larger than its largest stream plus what deflate adds.
+constexpr std::size_t kMaxFileSize = kMaxSaveStreamSize + (kMaxSaveStreamSize >> 8) + 64;
+// Already-read indices beyond this are not block indices of any scenario.
+constexpr std::int32_t kMaxBlockIndex = 1 << 24;
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+CSaveData::Settings CSaveData::Settings::fromConfiguration() {
+    const auto& store = CDynamicVariables::instance();
+    Settings settings;
+    settings.encoding = textEncoding();
+    const std::string folder = store.getString("SaveDataPath");
+    // Start-up always sets the folder; without one (an engine made by a tool
+    // or a test) nothing is written rather than into the current folder.
+    settings.folder = folder.empty() ? std::string() : nativePath(folder, settings.encoding, defaultBaseDirectory());
+    settings.noSave = folder.empty() || store.getBool("ini.NoSave");
+    return settings;
+}
+
+CSaveData::CSaveData(Settings settings)
+    : m_settings(std::move(settings)),
+      m_files(m_settings.files ? m_settings.files : &posixSaveFileSystem()),
+      m_tweenSerializer(std::make_shared<CTweenInfoSerializer>()),
+      m_writer(m_settings.threaded) {
+    registerSerializerExtension(m_tweenSerializer);
+    if (!m_settings.noSave) removeStaleTemporaries(m_settings.folder);
+}
+
+CSaveData::~CSaveData() {
+    m_writer.drain();
+    unregisterSerializerExtension(m_tweenSerializer);
+}
+
+void CSaveData::attach(CSelvane& engine, CLayerHistory* layers) {
+    m_engine = &engine;
+    m_layers = layers;
+}
+
+void CSaveData::saveTag(const CScriptBlock& block) { save(true, true, block.get("file"), &block); }
+
+void CSaveData::loadTag(const CScriptBlock& block) {
+    std::string error;
+    if (load(true, block.get("file"), error)) {
+        // A missing file fails quietly, as a load that found nothing.
+        if (!error.empty()) m_engine->scriptError(1, block, "セーブデータを読み込めませんでした: " + error);
+        return;
+    }
+    // A restored game is on the back pages: show it, through the tag's
+    // transition when it names one. Global and system data change no screen.
+    if (m_loadedKind != SaveKind::Game) return;
+    if (block.has("type")) {
+        CScriptBlock transition = block;
+        transition.setName("trans");
+        m_engine->executeTag(transition);
+    } else if (m_layers) {
+        m_engine->executeTag(CScriptBlock("flip", {}, block.line()));
+    }
+}
+
+void CSaveData::autosaveTag(const CScriptBlock& block) {
+    const std::string allow = block.get("allow");
+    if (allow == "0" || allow == "1" || allow == "2") m_autosaveMode = allow[0] - '0';
+}
+
+std::size_t CSaveData::sizeHint(SaveKind kind) const {
+    switch (kind) {
+    case SaveKind::Game: return m_gameHint;
+    case SaveKind::Global: return m_globalHint;
+    case SaveKind::System: return m_systemHint;
+    }
+    return m_gameHint;
+}
+
+// The stream starts with the kind's size hint as its chunk size; the hint
+// then doubles until it holds what was written.
+CMemory CSaveData::serialize(SaveKind kind, const std::function<void(CSerializer&)>& write) {
+    std::size_t& hint = kind == SaveKind::Game ? m_gameHint : kind == SaveKind::Global ? m_globalHint : m_systemHint;
+    CSerializer out(hint);
+    write(out);
+    CMemory stream = out.finish();
+    while (hint < stream.size()) hint *= 2;
+    return stream;
+}
+
+std::string CSaveData::nativeName(std::string_view name) const {
+    return nativePath(name, m_settings.encoding, m_settings.folder);
+}
+
+// ---------------------------------------------------------------- writing
+
+CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its own record*/) {
+    GameRecord record;
+    record.runner = m_engine->captureSaveState();
+    record.autosaveMode = m_autosaveMode;
+    record.logs = m_logs;
+    if (m_layers) {
+        record.logs.layerLogs.clear();
+        record.logs.layerOrder.clear();
+        for (const auto& [path, tags] : m_layers->paths()) {
+            auto& blocks = record.logs.layerLogs[path];
+            for (const HistoryTag& tag : tags) {
+                CScriptBlock::Attributes attributes;
+                attributes.reserve(tag.attributes.size());
+                for (const auto& [name, value] : tag.attributes) attributes.set(name, value);
+                blocks.emplace_back(tag.name, std::move(attributes), 0);
+            }
+            record.logs.layerOrder.push_back(path);
+        }
+    }
+    return serialize(SaveKind::Game, [&record](CSerializer& out) { writeGameRecord(out, record); });
+}
+
+CMemory CSaveData::serializeGlobal() {
+    GlobalRecord record;
+    for (const auto& [file, read] : m_engine->alreadyRead()) {
+        auto& indices = record.alreadyRead[file];
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (read[i]) indices.insert(std::int32_t(i));
+    }
+    for (const auto& [name, value] : m_engine->variables().variables())
+        if (startsWith(name, "g.")) record.variables.emplace(name, value.toString());
+    return serialize(SaveKind::Global, [&record](CSerializer& out) { writeGlobalRecord(out, record); });
+}
+
+CMemory CSaveData::serializeSystem() {
+    SystemRecord record;
+    for (const auto& [name, value] : m_engine->variables().variables())
+        if (startsWith(name, "s.")) record.variables.emplace(name, value.toString());
+    return serialize(SaveKind::System, [&record](CSerializer& out) { writeSystemRecord(out, record); });
+}
+
+void CSaveData::post(SaveKind kind, std::string name, CMemory stream, const CScriptBlock* tag) {
+    std::optional<CScriptBlock> tagCopy;
+    if (tag) tagCopy = *tag;
+    m_writer.post([this, kind, name = std::move(name), stream = std::move(stream), tagCopy = std::move(tagCopy)] {
+        // Looked up when the write happens, after every earlier write, so
+        // that the new file replaces the one the lookup finds (an old
+        // "SAVE01.DAT" for "save01.dat") and never hides behind it. The
+        // listing is read afresh: players copy saves in while the game runs.
+        invalidateNameCache();
+        const std::string target = nativeName(name);
+        std::string error;
+        const bool failed = writeFileAtomically(*m_files, target, encodeSaveFile(kind, stream), error);
+        invalidateNameCache();
+        if (!failed) return;
+        std::lock_guard lock(m_failureMutex);
+        m_failures.push_back(Failure{name + ": " + error, tagCopy});
+    });
+}
+
+bool CSaveData::save(bool withBacklog, bool withGlobal, std::string_view name, const CScriptBlock* tag) {
+    if (m_settings.noSave || !m_engine) return false;
+    if (!name.empty()) {
+        if (!isRelativeInsideName(name)) {
+            const std::string message = "セーブデータのファイル名が不正です: " + std::string(name);
+            if (tag) m_engine->scriptError(1, *tag, message);
+            else m_engine->log(1, "%s", engineMessage(message, m_engine->encoding()));
+            return true;
+        }
+        callLuaHook(m_engine->luaHandlers().save, "[Lua] onSave %s: %s", name);
+        post(SaveKind::Game, std::string(name), serializeGame(withBacklog), tag);
+    }
+    CSelvaneVariables& variables = m_engine->variables();
+    if (withGlobal || variables.globalChanged()) {
+        post(SaveKind::Global, kGlobalFile, serializeGlobal(), tag);
+        post(SaveKind::System, kSystemFile, serializeSystem(), tag);
+        variables.setGlobalChanged(false);
+    }
+    return false;
+}
+
+void CSaveData::clickWaitSave() {
+    save(false, false, m_autosaveMode == kAutosaveEveryClickWait ? kAutosaveFile : "");
+}
+
+void CSaveData::shutdownSave() {
+    save(true, true, m_autosaveMode == kAutosaveNone ? "" : kAutosaveFile);
+    m_writer.drain();
+    poll();
+}
+
+void CSaveData::poll() {
+    std::vector<Failure> failures;
+    {
+        std::lock_guard lock(m_failureMutex);
+        failures.swap(m_failures);
+    }
+    if (!m_engine) return;
+    for (const Failure& failure : failures) {
+        const std::string message = "セーブデータを書き込めませんでした: " + failure.message;
+        if (failure.tag) m_engine->scriptError(1, *failure.tag, message);
+        else m_engine->log(1, "%s", engineMessage(message, m_engine->encoding()));
+    }
+}
+
+void CSaveData::callLuaHook(std::string& handler, const char* failureFormat, std::string_view file) {
+    if (handler.empty()) return;
+    std::string error;
+    if (m_engine->subsystems().lua->callHook(handler, {{"file", std::string(file)}}, error)) {
+        m_engine->log(1, failureFormat, handler, error);
+        handler.clear();
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+void CSaveData::loadGlobalAndSystem() {
+    for (const char* name : {kGlobalFile, kSystemFile}) {
+        std::string error;
+        if (load(false, name, error) && !error.empty() && m_engine)
+            m_engine->log(1, "%s", engineMessage(std::string(name) + ": " + error, m_engine->encoding()));
+    }
+}
+
+void CSaveData::clearSlotTables() {
+    m_logs = SaveLogs{};
+    m_autosaveMode = kAutosaveNone;
+}
+
+bool CSaveData::load(bool saveGlobalFirst, std::string_view name, std::string& error) {
+    error.clear();
+    if (!m_engine || name.empty()) return true;
+    if (!isRelativeInsideName(name)) {
+        error = "the name \"" + std::string(name) + "\" is not inside the save folder";
+        return true;
+    }
+    if (saveGlobalFirst) save(false, true, "");
+    // Whatever is still being written must be on disk before it is read.
+    m_writer.drain();
+    poll();
+    invalidateNameCache();
+    const std::string path = nativeName(name);
+    std::error_code missing;
+    // A missing file is a plain failure, with nothing to report.
+    if (!std::filesystem::exists(path, missing)) return true;
+    std::vector<std::uint8_t> bytes;
+    if (readWholeFile(path, kMaxFileSize, bytes, error)) return true;
+    SaveFile file;
+    if (decodeSaveFile(bytes.data(), bytes.size(), file, error)) return true;
+    CSerializer in(file.stream, file.legacyLayout() ? CSerializer::Mode::LegacyRead : CSerializer::Mode::Read);
+    switch (file.kind) {
+    case SaveKind::Global: {
+        GlobalRecord record;
+        readGlobalRecord(in, record);
+        applyGlobal(std::move(record));
+        break;
+    }
+    case SaveKind::System: {
+        SystemRecord record;
+        readSystemRecord(in, record);
+        applySystem(std::move(record));
+        break;
+    }
+    case SaveKind::Game: {
+        GameRecord record;
+        // A field the file lacks keeps what a reset gives it.
+        const auto& store = CDynamicVariables::instance();
+        record.runner.debugMode = store.getInt("ini.DebugMode");
+        record.runner.debugLevel = store.getInt("ini.DebugLevel");
+        readGameRecord(in, record);
+        const auto isBuiltin = [this](std::string_view tag) { return m_engine->isTagRegistered(tag); };
+        if (checkGameRecord(record, isBuiltin, error)) return true;
+        // The scenarios it resumes in must exist before the engine is reset.
+        for (const CCaret& frame : record.runner.callStack) {
+            if (m_engine->loadScript(frame.file)) {
+                error = "the scenario \"" + frame.file + "\" cannot be loaded";
+                return true;
+            }
+        }
+        if (m_engine->loadScript(record.runner.caret.file)) {
+            error = "the scenario \"" + record.runner.caret.file + "\" cannot be loaded";
+            return true;
+        }
+        restoreGame(std::move(record));
+        break;
+    }
+    }
+    m_loadedVersion = file.version;
+    m_loadedKind = file.kind;
+    callLuaHook(m_engine->luaHandlers().load, "[Lua] onLoad %s: %s", name);
+    return false;
+}
+
+void CSaveData::applyGlobal(GlobalRecord&& record) {
+    auto& alreadyRead = m_engine->alreadyRead();
+    for (const auto& [file, indices] : record.alreadyRead) {
+        std::vector<bool>& read = alreadyRead[file];
+        for (std::int32_t index : indices) {
+            if (index < 0 || index >= kMaxBlockIndex) continue;
+            if (read.size() <= std::size_t(index)) read.resize(std::size_t(index) + 1);
+            read[std::size_t(index)] = true;
+        }
+    }
+    CSelvaneVariables& variables = m_engine->variables();
+    const bool changed = variables.globalChanged();
+    for (const auto& [name, value] : record.variables)
+        if (startsWith(name, "g.")) variables.setString(name, value);
+    // What was just read is what the file holds: nothing to write back.
+    variables.setGlobalChanged(changed);
+}
+
+void CSaveData::applySystem(SystemRecord&& record) {
+    CSelvaneVariables& variables = m_engine->variables();
+    for (const auto& [name, value] : record.variables)
+        if (startsWith(name, "s.")) variables.setString(name, value);
+}
+
+void CSaveData::replay(const CScriptBlock& block) { m_engine->executeTag(block, true); }
+
+void CSaveData::restoreGame(GameRecord&& record) {
+    const std::int32_t resumeMode = record.runner.caret.resumeMode;
+    const std::int32_t previousMode = record.runner.caret.previousMode;
+    // 1. As at boot, keeping the global and system data.
+    m_engine->boot(true);
+    // 2. The record's fields.
+    m_logs = std::move(record.logs);
+    m_autosaveMode = record.autosaveMode;
+    if (m_layers) {
+        m_layers->clear();
+        for (const auto& [path, blocks] : m_logs.layerLogs) {
+            bool first = true;
+            for (const CScriptBlock& block : blocks) {
+                HistoryTag tag{block.name(), LayerAttributes(block.attributes().begin(), block.attributes().end())};
+                if (first) m_layers->start(path, std::move(tag));
+                else m_layers->append(path, std::move(tag));
+                first = false;
+            }
+        }
+    }
+    // 3-5. Scenario files, self-repair, the restoring state.
+    m_engine->applySaveState(std::move(record.runner));
+    m_engine->loadSavedPositions();
+    // 6. Property snapshots, then the committed message-layer settings.
+    for (const auto& [path, blocks] : m_logs.propertySnapshots)
+        for (const CScriptBlock& block : blocks) replay(block);
+    for (const auto* settings : {&m_logs.prohibit, &m_logs.indent})
+        for (const auto& [layer, block] : *settings) replay(block);
+    // 7. Message layers replay their text; "scein" and "sceout" only say how
+    //    the layer's display ends, so they are not run again.
+    for (const auto& [layer, blocks] : m_logs.messageLogs)
+        for (const CScriptBlock& block : blocks)
+            if (block.name() != "scein" && block.name() != "sceout") replay(block);
+    // 8. Layer logs: what makes layers first, then what changes them.
+    std::vector<std::string> order = m_logs.layerOrder;
+    for (const auto& [path, blocks] : m_logs.layerLogs)
+        if (std::find(order.begin(), order.end(), path) == order.end()) order.push_back(path);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& path : order) {
+            const auto found = m_logs.layerLogs.find(path);
+            if (found == m_logs.layerLogs.end()) continue;
+            for (const CScriptBlock& block : found->second) {
+                const bool makes = block.name() == "lyc" || block.name() == "anime" || block.name() == "video";
+                if (makes == (pass == 0)) replay(block);
+            }
+        }
+    }
+    // 10. Looping music, then looping effects.
+    if (m_logs.musicPresent) replay(m_logs.music);
+    for (const auto& [id, block] : m_logs.effects) replay(block);
+    // 11. The saved mode.
+    m_engine->finishRestore(resumeMode, previousMode);
+}
+
+}  // namespace selvane

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/RunnerSubsystems.h"
+#include "text/CFontStacks.h"
+#include "text/CLinkableTextLayer.h"
+#include "text/CTextLayer.h"
+#include "text/CTextTags.h"
+#include "text/ITextTagHost.h"
+
+namespace selvane {
+
+class CDisplayManager;
+class CTweenRegistry;
+class IDisplayObject;
+
+// The message layers: named text layers, one of them current, with what
+// each remembers of its page (the tags since the last page clear, the font
+// stack at the page's start, the remembered line-breaking tags), its text
+// tweens and its click-wait glyph; the message tags; and what the runner's
+// waits do with the text (reveal it, complete it, show the glyph, hide the
+// windows). The runner's own services arrive through hooks, so the text
+// subsystem stays free of the runner's types.
+class CMessageDisplay : public IRunnerMessageLayers, public ITextTagHost {
+public:
+    using TweenList = CTextLayer::TweenList;
+    using PageRecord = std::vector<TextTag>;
+
+    struct Hooks {
+        std::function<void(int level, std::string_view utf8)> report;  // naming the tag being run
+        std::function<void(std::string_view utf8)> note;               // the debug log at level 3
+        std::function<void(std::string_view name, int value)> setInt;
+        std::function<void(std::string_view name, const std::string& value)> setString;
+        std::function<void(std::vector<TextTag> tags)> queueNext;  // run next, in this order
+        std::function<bool()> isSkipping;
+        std::function<bool()> nextIsPageClear;  // the block after the wait clears the page
+        std::function<std::uint32_t()> random;
+        // Hands a finished page to the backlog (not kept when absent).
+        std::function<void(const std::deque<CFontProperty>& fonts, const PageRecord& record, bool includeFonts)>
+            addBacklogPage;
+        // Links: the scenario file being run, running a clicked link's tag as
+        // an event, and the pointer in game pixels with this frame's click.
+        std::function<std::string()> currentFile;
+        std::function<void(const FontAttributes& link)> runLink;
+        std::function<void(float& x, float& y, bool& clicked)> pointer;
+    };
+
+    // The click-wait mark of a message layer.
+    struct CGlyphInfo {
+        bool homing = false;
+        bool hasLayer = false, hasPageLayer = false;
+        std::string layer, pageLayer;
+        int left = 0, top = 0, pageLeft = 0, pageTop = 0;
+    };
+
+    // The layer shown while auto mode runs.
+    struct CIconInfo {
+        bool hasLayer = false;
+        std::string layer;
+    };
+
+    using GlyphSourceFactory = std::function<std::shared_ptr<IGlyphSource>()>;
+
+    // display may be null (no drawing: tests and tools measure only).
+    CMessageDisplay(std::shared_ptr<CDisplayManager> display, CTweenRegistry& tweens, GlyphSourceFactory glyphs,
+                    Hooks hooks);
+    ~CMessageDisplay() override;
+    // The runner's services, once the engine exists.
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
+    // --- the tags; each returns true on failure (already reported) ---
+    using TagHandler = std::function<void(const FontAttributes& attributes, bool replay)>;
+    // Hands every message and text tag to the runner's tag table.
+    void registerTags(const std::function<void(std::string_view name, TagHandler handler)>& registerTag);
+
+    bool print(const FontAttributes& a);
+    bool rt(const FontAttributes& a);
+    bool rp(const FontAttributes& a);
+    bool scein(const FontAttributes& a);
+    bool sceout(const FontAttributes& a);
+    bool scetween(const FontAttributes& a);
+    bool chgmsg(const FontAttributes& a);
+    bool endChgmsg(const FontAttributes& a);
+    bool glyph(const FontAttributes& a);
+    bool link(const FontAttributes& a);
+    bool endLink(const FontAttributes& a);
+    bool enableLinks(const FontAttributes& a);
+    bool disableLinks(const FontAttributes& a);
+    void setReplaying(bool on) { m_replaying = on; }
+    // The backlog's flag that `rp` hands on with each page.
+    void setBacklogIncludesFonts(bool on) { m_backlogIncludesFonts = on; }
+
+    // --- the runner's view (IRunnerMessageLayers) ---
+    void reset() override;
+    bool isTextComplete() override;
+    void completeText() override;
+    void revealText(bool skipping) override;
+    void showClickGlyph(bool skipping) override;
+    void hideClickGlyph() override;
+    void setHidden(bool hidden) override;
+    bool updateLinks() override;
+    bool textExtent(float& width, float& height, float& lastLine) override;
+    bool pageTags(std::string_view layer, bool withFonts, std::vector<std::string>& texts) override;
+    void setHideWindows(std::vector<std::string> layers) override;
+    void setAutoModeIcon(const std::string* layer) override;
+    void showAutoModeIcon(bool on) override;
+
+    // --- the tags' view (ITextTagHost) ---
+    CTextLayer* currentTextLayer() override;
+    CLinkableTextLayer* currentLinkLayer();
+    std::string currentLayerName() const override { return m_current; }
+    bool isReplaying() const override { return m_replaying; }
+    void recordTag(std::string_view name, const FontAttributes& attributes) override;
+    void rememberTag(RememberedSlot slot, std::string_view name, const FontAttributes& attributes) override;
+    void report(int level, std::string_view utf8Message) override;
+    void queueAfterPageTurn(std::vector<TextTag> tags) override;
+    void setOverflowed() override;
+
+    // --- state, for the var tag and saves ---
+    CFontStacks& fonts() { return m_fonts; }
+    CTextTags& textTags() { return m_textTags; }
+    // The named layer's text, or null.
+    CTextLayer* findTextLayer(std::string_view name);
+    const PageRecord* pageRecord(std::string_view name) const;
+    const std::deque<CFontProperty>* pageStartFonts(std::string_view name) const;
+    TweenList* tweenList(std::string_view type);
+    const CGlyphInfo* glyphInfo(std::string_view name) const;
+    // The layer's remembered tag of a slot: the one the current page began
+    // with, or the one waiting for the next page. Null when there is none.
+    const TextTag* rememberedTag(std::string_view name, RememberedSlot slot, bool pageStart) const;
+    bool isLayered(std::string_view name) const;
+    const std::string& shownGlyph() const { return m_shownGlyph; }
+    const std::vector<std::string>& messageLayerStack() const { return m_stack; }
+
+private:
+    struct Remembered {
+        std::optional<TextTag> pending, pageStart;
+    };
+    struct Entry {
+        std::shared_ptr<CLinkableTextLayer> layer;
+        bool layered = false;
+        PageRecord record;
+        std::deque<CFontProperty> pageStartFonts;
+        Remembered remembered[2];
+        TweenList in, out, show, hide;
+        CGlyphInfo glyph;
+        CIconInfo icon;
+    };
+
+    Entry* currentEntry();
+    Entry& select(const std::string& name, const std::string* layered);
+    void attach(const std::string& name, Entry& entry, bool layered);
+    void announceCurrent();
+    // A display-tree layer by name, or null.
+    std::shared_ptr<IDisplayObject> treeLayer(const std::string& name) const;
+    void setTreeVisible(const std::string& name, bool visible);
+    void runRecorded(const TextTag& tag);
+
+    std::shared_ptr<CDisplayManager> m_display;
+    CTweenRegistry& m_tweens;
+    GlyphSourceFactory m_makeGlyphs;
+    Hooks m_hooks;
+    CFontStacks m_fonts;
+    CTextTags m_textTags{m_fonts, *this};
+    std::map<std::string, Entry, std::less<>> m_layers;
+    std::string m_current;
+    std::vector<std::string> m_stack;
+    std::uint32_t m_nextId = 0;
+    bool m_replaying = false;
+    std::string m_shownGlyph;
+    bool m_shownGlyphHoming = false;
+    std::vector<std::string> m_hideWindows;
+    std::vector<std::pair<std::string, bool>> m_hiddenWindows;  // with their visibility before
+    bool m_hiddenText = false;
+    std::map<std::string, TweenList, std::less<>> m_backlogTweens;
+    bool m_backlogIncludesFonts = true;
+};
+
+// A recorded tag as one text: its name, then "," name "," value for each
+// attribute in byte order, commas inside values written "\,".
+std::string recordText(const TextTag& tag, TextEncoding encoding);
+
+// The engine's text tween ease numbers: the display easings, and 31 for a
+// name that is none of them.
+std::int32_t textTweenEase(std::string_view name);
+
+}  // namespace selvane

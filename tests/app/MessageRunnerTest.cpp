@@ -1,0 +1,109 @@
+// The runner's waits with the message display: a tiny game run headless on
+// the virtual clock (about 16.7 ms a frame), scripted clicks, and the
+// variables at exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/RunMainWindow.h"
+#include "config/CDynamicVariables.h"
+#include "support/TempDir.h"
+
+namespace selvane {
+namespace {
+
+class MessageRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CDynamicVariables::instance().clear();
+        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
+        CDynamicVariables::instance().setInt("ini.Width", 640);
+        CDynamicVariables::instance().setInt("ini.Height", 480);
+    }
+    void TearDown() override { CDynamicVariables::instance().clear(); }
+
+    // Runs `scenario` for `frames` frames with the input lines; returns the
+    // variables at exit as JSON without blanks.
+    std::string run(const std::string& scenario, const std::string& input, long long frames) {
+        folder.write("main.svt", scenario);
+        folder.write("input.txt", input);
+        RuntimeOptions options;
+        options.headless = true;
+        options.fixedStep = true;
+        options.frames = frames;
+        options.inputFile = (folder.path() / "input.txt").string();
+        options.dumpVarsPath = (folder.path() / "vars.json").string();
+        EXPECT_EQ(runMainWindow(options), 0);
+        std::string vars = folder.read("vars.json");
+        vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }),
+                   vars.end());
+        return vars;
+    }
+    static bool has(const std::string& vars, const std::string& name, const std::string& value) {
+        return vars.find("\"" + name + "\":\"" + value + "\"") != std::string::npos;
+    }
+
+    test::TempDir folder;
+};
+
+// Five characters, each fading in over 100 ms, 100 ms after the one before:
+// the reveal takes 500 ms, 30 frames.
+constexpr const char* kSlowText =
+    "[scetween mode=add type=in param=alpha diff=-255 time=100 delay=100]"
+    "[print data=abcde]@[var name=first data=1]@[var name=second data=1][stop]\n";
+
+TEST_F(MessageRunner, AClickDuringTheRevealCompletesItAndTheNextClickGoesOn) {
+    std::string vars = run(kSlowText, "0 move 10 10\n5 click\n", 20);
+    EXPECT_FALSE(has(vars, "first", "1")) << "the first click only completes the text";
+    EXPECT_TRUE(has(vars, "s.clickskip", "1"));
+
+    vars = run(kSlowText, "0 move 10 10\n5 click\n10 click\n", 20);
+    EXPECT_TRUE(has(vars, "first", "1"));
+    EXPECT_FALSE(has(vars, "second", "1"));
+
+    vars = run(kSlowText, "0 move 10 10\n35 click\n", 40);
+    EXPECT_TRUE(has(vars, "first", "1")) << "after the reveal one click goes on";
+}
+
+TEST_F(MessageRunner, AutoModeEndsTheWaitAutomodewaitAfterTheRevealEndsAndStopEndsAutoMode) {
+    const std::string game =
+        "[var name=s.automodewait data=500][automode allow=1][exec command=automode]"
+        "[print data=abc]@[var name=after data=1][stop]\n";
+    EXPECT_FALSE(has(run(game, "", 25), "after", "1")) << "about 417 ms: still waiting";
+    const std::string vars = run(game, "", 40);
+    EXPECT_TRUE(has(vars, "after", "1")) << "about 667 ms: moved on";
+    EXPECT_TRUE(has(vars, "s.status.automode", "0")) << "stop ends auto mode by default";
+}
+
+TEST_F(MessageRunner, CommandSkipStopsAtTheFirstUnreadText) {
+    const std::string game =
+        "[skip unread=0]\n"
+        "*top\n"
+        "[var name=pass data=$pass+1]\n"
+        "[print data=aaa]@\n"
+        "[if estimate=$pass==1][exec command=skip mode=1][jump label=top][/if]\n"
+        "[print data=bbb]@\n"
+        "[var name=reached data=1]\n"
+        "[stop]\n";
+    const std::string vars = run(game, "0 move 10 10\n3 click\n", 20);
+    EXPECT_TRUE(has(vars, "pass", "2")) << "the read text was skipped";
+    EXPECT_TRUE(has(vars, "s.status.commandskip", "0")) << "unread text ends the skip";
+    EXPECT_FALSE(has(vars, "reached", "1")) << "and waits at it";
+}
+
+TEST_F(MessageRunner, MessageTagsReachTheVarTag) {
+    const std::string game =
+        "[chgmsg id=m][font width=200 height=100 size=20 rubysize=0][print data=abcd][rt][print data=ab]"
+        "[var name=w system=get_message_layer_width][var name=l system=get_message_layer_line_width]"
+        "[var name=t system=get_message_tags id=m][stop]\n";
+    const std::string vars = run(game, "", 5);
+    EXPECT_TRUE(has(vars, "w", "40"));
+    EXPECT_TRUE(has(vars, "l", "20"));
+    EXPECT_TRUE(has(vars, "t.size", "4"));
+    EXPECT_TRUE(has(vars, "t.1", "print,data,abcd"));
+    EXPECT_TRUE(has(vars, "s.current_message_layer", "m"));
+}
+
+}  // namespace
+}  // namespace selvane
