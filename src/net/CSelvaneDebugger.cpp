@@ -73,6 +73,7 @@ std::vector<std::pair<std::string, int>> CSelvaneDebugger::trace() {
 std::string CSelvaneDebugger::runLua(const std::string& chunk, const std::string& function) {
     if (!m_engine) return {};
     std::string error;
+    m_engine->takeLuaHttpResponse();  // an answer left from before is not this one's
     if (m_engine->runLuaChunk(chunk, error)) return error;
     if (!function.empty() && m_engine->callLuaFunction(function, error)) return error;
     return m_engine->takeLuaHttpResponse();
