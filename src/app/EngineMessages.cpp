@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "display/CDisplayManager.h"
 #include "display/CTweenRegistry.h"
 #include "input/InputCodes.h"
 #include "script/CSelvane.h"
