@@ -17,11 +17,10 @@ public:
     explicit CFontRendererGlyphSource(std::unique_ptr<CFontRenderer> renderer) : m_renderer(std::move(renderer)) {}
 
     bool setFont(const std::string& face, std::uint8_t size, bool bold, bool italic, bool underline,
-                 bool strikeout) override {
-        return m_renderer->setFont(face, size, bold, italic, underline, strikeout);
-    }
+                 bool strikeout) override;
     void setShadowOutline(bool shadow, bool outline) override { m_renderer->setShadowOutline(shadow, outline); }
-    std::string getFaceName() const override { return m_renderer->getFaceName(); }
+    // The face as the layer asked for it (see setFont).
+    std::string getFaceName() const override { return m_face; }
     std::uint8_t getSize() const override { return std::uint8_t(m_renderer->getSize()); }
     // The renderer's style bits are the same as GlyphStyle's.
     std::uint8_t getStyle() const override { return m_renderer->getStyle(); }
@@ -36,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<CFontRenderer> m_renderer;
+    std::string m_face;
 };
 
 // The glyph source every message layer of a running game gets: the standard

@@ -103,8 +103,7 @@ TEST(Wait, StopEndsAutoModeUnlessTheGameSaysOtherwise) {
     EXPECT_FALSE(game.engine().isAutoMode());
     EXPECT_EQ(game.var("s.status.automode"), "0");
 
-    HeadlessGame kept(Files{{"main.svt", "[exec command=automode][stop]"}});
-    kept.engine().setAutoModeStopsAtStop(false);
+    HeadlessGame kept(Files{{"main.svt", "[automode stopbystop=0][exec command=automode][stop]"}});
     kept.run(3);
     EXPECT_TRUE(kept.engine().isAutoMode());
 }

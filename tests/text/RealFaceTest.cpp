@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "text/CFontRendererGlyphSource.h"
 #include "text/CTextLayer.h"
+#include "text/TextProperty.h"
 
 namespace selvane {
 namespace {
@@ -45,6 +46,19 @@ TEST(RealFace, AGameFontFileSetsAndDrawsALine) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 320; ++x) lit += (renderer->getBackBuffer().getPixel(x, y) & 0xFF) > 0x80;
     EXPECT_GT(lit, 50) << "the line's pixels were drawn";
+}
+
+// A UTF-8 game that never names a face draws with the default one, whose
+// name stays in Shift_JIS: it must still reach an installed family.
+TEST(RealFace, TheDefaultFaceDrawsInAUtf8Game) {
+    setTextEncoding(TextEncoding::Utf8);
+    auto glyphs = makeGameGlyphSource(std::make_shared<CGameFolderFileFactory>("/nonexistent"), nullptr);
+    glyphs->setEncoding(TextEncoding::Utf8);
+    if (glyphs->setFont(kDefaultFaceSjis, 24, false, false, false, false)) GTEST_SKIP() << "no Japanese face installed";
+    EXPECT_EQ(glyphs->getFaceName(), kDefaultFaceSjis);
+    const GlyphSurface a = glyphs->getGlyph('A', 0xFFFFFF, 0, 0);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.rect.width(), 12) << "a mapped Windows face sets A at half the size";
 }
 
 }  // namespace
