@@ -15,6 +15,8 @@ namespace selvane {
 // connectEngineSound.
 struct EngineSoundHost final : ISoundTagHost {
     CSelvane* engine = nullptr;
+    // Where voice and /voice go: the current message layer's page record.
+    std::function<void(const CScriptBlock& block)> messageTag;
 
     void reportError(const CScriptBlock& block, std::string_view message) override {
         if (engine) engine->scriptError(1, block, message);
@@ -27,11 +29,8 @@ struct EngineSoundHost final : ISoundTagHost {
         if (!value) return std::nullopt;
         return value->toInt();
     }
-    // The message layers are not built yet: the voice tags are logged so a
-    // game's author sees them. The message display replaces this with its
-    // current layer's tag log.
     void appendMessageTag(const CScriptBlock& block) override {
-        if (engine) engine->log(2, "[sound] %s for the message log", block.name());
+        if (messageTag) messageTag(block);
     }
 };
 
@@ -59,6 +58,10 @@ void connectEngineSound(EngineSound& sound, CSelvane& engine) {
             if (auto self = target.lock()) self->runTag(handler, block, replay);
         });
     }
+}
+
+void recordVoiceTagsIn(EngineSound& sound, std::function<void(const CScriptBlock& block)> record) {
+    sound.host->messageTag = std::move(record);
 }
 
 }  // namespace selvane

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace selvane {
 
+class CScriptBlock;
 class CSelvane;
 class CSelvaneSound;
 struct EngineSoundHost;
@@ -20,5 +22,8 @@ struct EngineSound {
 // once the engine exists, which registers the sound tags in its tag table.
 EngineSound makeEngineSound(bool headless);
 void connectEngineSound(EngineSound& sound, CSelvane& engine);
+// voice and /voice are recorded in the current message layer's page, which
+// the backlog replays.
+void recordVoiceTagsIn(EngineSound& sound, std::function<void(const CScriptBlock& block)> record);
 
 }  // namespace selvane

@@ -187,6 +187,13 @@ int runMainWindow(const RuntimeOptions& options) {
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
         connectEngineMessages(*messages, *engine);
+        recordVoiceTagsIn(sound, [weak = std::weak_ptr<CMessageDisplay>(messages)](const CScriptBlock& block) {
+            auto target = weak.lock();
+            if (!target) return;
+            FontAttributes attributes;
+            for (const auto& [name, value] : block.attributes()) attributes.emplace(std::string(name), value);
+            target->recordTag(block.name(), attributes);
+        });
         // A fixed-step run draws the same numbers every time.
         if (options.seed) engine->seedRandom(*options.seed);
         else if (options.fixedStep) engine->seedRandom(1);

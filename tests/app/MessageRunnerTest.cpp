@@ -105,5 +105,15 @@ TEST_F(MessageRunner, MessageTagsReachTheVarTag) {
     EXPECT_TRUE(has(vars, "s.current_message_layer", "m"));
 }
 
+TEST_F(MessageRunner, VoiceTagsAreRecordedInTheCurrentPage) {
+    const std::string game =
+        "[chgmsg id=m][voice file=nothing][print data=ab][/voice]"
+        "[var name=t system=get_message_tags id=m][stop]\n";
+    const std::string vars = run(game, "", 5);
+    EXPECT_TRUE(has(vars, "t.size", "3")) << vars;
+    EXPECT_TRUE(has(vars, "t.0", "voice,file,nothing")) << vars;
+    EXPECT_TRUE(has(vars, "t.2", "/voice")) << vars;
+}
+
 }  // namespace
 }  // namespace selvane
