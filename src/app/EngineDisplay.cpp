@@ -39,6 +39,7 @@ EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer) {
 }
 
 void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
+    if (display.video) display.video->setFinishHandler([&engine](const std::string& id) { engine.videoFinished(id); });
     auto current = std::make_shared<CurrentTag>();
     CLayerDisplay::Hooks hooks;
     hooks.encoding = engine.encoding();

@@ -73,6 +73,8 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.video = orNull(std::move(m_subsystems.video));
     m_subsystems.http = orNull(std::move(m_subsystems.http));
     m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
+    // An effect that ends runs its setonsoundfinish handler.
+    m_subsystems.sound->setSoundFinishHandler([this](const std::string& id) { soundFinished(id); });
     registerTags();
     const auto& store = CDynamicVariables::instance();
     const auto positiveSetting = [&store](const char* key, std::size_t& into) {

@@ -56,6 +56,9 @@ bool CVideoTag::playLayer(const std::string& id, const LayerAttributes& a) {
         }
     }
     if (const std::string* margin = find(a, "delaymargin")) player->setDelayMargin(std::atoi(margin->c_str()));
+    player->setFinishCallback([this, id] {
+        if (m_finish) m_finish(id);
+    });
 
     auto layer = renderer->createLayer();
     layer->setSurface(surface);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "display/CSelvaneLayer.h"
@@ -20,6 +21,9 @@ public:
 
     // True on failure (reported as a script error).
     bool run(const LayerAttributes& attributes);
+    // Called with the layer's id when a layer's video ends (the finish
+    // handlers of setonvideofinish).
+    void setFinishHandler(std::function<void(const std::string& id)> handler) { m_finish = std::move(handler); }
 
 private:
     bool playLayer(const std::string& id, const LayerAttributes& attributes);
@@ -28,6 +32,7 @@ private:
     CLayerDisplay& m_layers;
     std::shared_ptr<CFileFactory> m_files;
     VideoClock m_clock;
+    std::function<void(const std::string& id)> m_finish;
 };
 
 }  // namespace selvane

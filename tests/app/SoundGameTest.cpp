@@ -58,7 +58,15 @@ TEST(SoundGame, EffectWaitEndsWithTheSoundAndMusicLoopsFromAnArchive) {
                  "[seplay file=se/missing id=b]\n"
                  "[wait time=100]\n"
                  "[var name=music system=get_sound_info]\n"
-                 "[exit]\n");
+                 // An effect's end runs its finish handler from the stop.
+                 "[setonsoundfinish id=c label=rang call=1]\n"
+                 "[seplay file=se/click id=c]\n"
+                 "*idle\n"
+                 "[stop]\n"
+                 "[jump label=idle]\n"
+                 "*rang\n"
+                 "[var name=rang data=$rang+1]\n"
+                 "[return]\n");
     auto& store = CDynamicVariables::instance();
     store.clear();
     store.setString("ini.Boot", (folder.path() / "main.svt").string());
@@ -83,7 +91,8 @@ TEST(SoundGame, EffectWaitEndsWithTheSoundAndMusicLoopsFromAnArchive) {
 
     const std::string vars = folder.read("vars.json");
     for (const char* expected : {"\"before.playing\": \"1\"", "\"before.gain\": \"1000\"", "\"after.playing\": \"0\"",
-                                 "\"music.playing\": \"2\"", "\"music.gain\": \"600\"", "\"music.size\": \"0\""})
+                                 "\"music.playing\": \"2\"", "\"music.gain\": \"600\"", "\"music.size\": \"0\"",
+                                 "\"rang\": \"1\""})
         EXPECT_NE(vars.find(expected), std::string::npos) << expected << "\n" << vars;
 }
 
