@@ -11,40 +11,21 @@
 
 #include "../script/HeadlessGame.h"
 #include "save/game/CSaveData.h"
+#include "support/RunTool.h"
 
 namespace selvane::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The tool is built next to the test program; without it there is nothing
-// to run.
-fs::path toolPath() {
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error).parent_path() / "selvane-save";
-}
+using Result = test::ToolResult;
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-Result run(const std::string& arguments) {
-    Result result;
-    FILE* pipe = popen(("'" + toolPath().string() + "' " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    std::size_t count = 0;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+Result run(const std::string& arguments) { return test::runTool("selvane-save", arguments); }
 
 class SaveTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(toolPath())) GTEST_SKIP() << "selvane-save is not built";
+        if (!fs::exists(test::toolPath("selvane-save"))) GTEST_SKIP() << "selvane-save is not built";
         // A game stopped at its second click wait, saved there.
         auto data = std::make_shared<CSaveData>([this] {
             CSaveData::Settings settings;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/RunTool.h"
 #include "support/TempDir.h"
 
 namespace selvane {
@@ -15,29 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The tool is built next to the test program; without it there is nothing
-// to run.
-fs::path toolPath() {
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error).parent_path() / "selvane-script";
-}
+using Result = test::ToolResult;
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-Result run(const std::string& arguments) {
-    Result result;
-    FILE* pipe = popen(("'" + toolPath().string() + "' " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    std::size_t count = 0;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+Result run(const std::string& arguments) { return test::runTool("selvane-script", arguments); }
 
 std::string withoutErrors(const std::string& dump) {
     std::string kept;
@@ -55,7 +36,7 @@ std::string withoutErrors(const std::string& dump) {
 class ScriptTool : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(toolPath())) GTEST_SKIP() << "selvane-script is not built";
+        if (!fs::exists(test::toolPath("selvane-script"))) GTEST_SKIP() << "selvane-script is not built";
     }
     test::TempDir m_dir;
 };
