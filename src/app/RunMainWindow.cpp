@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CMainWindow.h"
+#include "app/EngineDebugger.h"
 #include "app/EngineDisplay.h"
 #include "app/EngineMessages.h"
 #include "text/CMessageDisplay.h"
@@ -201,6 +202,7 @@ int runMainWindow(const RuntimeOptions& options) {
         http->attach(*engine);
         lua->attach(*engine);
         debugger->attach(*engine);
+        connectDebuggerToDisplay(*debugger, display.manager);
         runner = engine.get();
         return engine;
     };

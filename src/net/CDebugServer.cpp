@@ -92,6 +92,21 @@ int listenOn(const sockaddr* address, socklen_t size, int family) {
 
 }  // namespace
 
+std::string memoryLayerReport(const std::vector<std::pair<std::string, std::uint64_t>>& inUse,
+                              const std::vector<std::pair<std::string, std::uint64_t>>& cached,
+                              std::uint64_t glyphPages) {
+    std::string report;
+    for (const auto* images : {&inUse, &cached}) {
+        std::uint64_t sum = 0;
+        for (const auto& [name, bytes] : *images) {
+            report += name + "," + std::to_string(bytes) + ",";
+            sum += bytes;
+        }
+        report += std::to_string(sum) + "\n";
+    }
+    return report + std::to_string(glyphPages) + "\n";
+}
+
 std::string debugServerResponse(const std::string& status, const std::string& body,
                                 const std::vector<std::pair<std::string, std::string>>& headers) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -88,6 +88,12 @@ private:
     std::map<int, std::unique_ptr<Connection>> m_connections;
 };
 
+// The memory_layer answer: a line of the images in use ("name,bytes," each,
+// then their sum), one of the cached images, one of the glyph pages' bytes.
+std::string memoryLayerReport(const std::vector<std::pair<std::string, std::uint64_t>>& inUse,
+                              const std::vector<std::pair<std::string, std::uint64_t>>& cached,
+                              std::uint64_t glyphPages);
+
 // An HTTP answer as the debug server writes it.
 std::string debugServerResponse(const std::string& status, const std::string& body,
                                 const std::vector<std::pair<std::string, std::string>>& headers = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ public:
     CSelvaneDebugger() : CSelvaneDebugger(CDebugServer::Options{}) {}
     ~CSelvaneDebugger() override;
     void attach(CSelvane& engine) { m_engine = &engine; }
+    // What the memory_layer and font_cache routes read and do; the window
+    // connects them to the surface manager and the glyph atlas.
+    void setMemoryReport(std::function<std::string()> report) { m_memoryReport = std::move(report); }
+    void setFontCacheDump(std::function<void()> dump) { m_fontCacheDump = std::move(dump); }
 
     void openChannel() override;
     void sendLog(std::string_view text) override;
@@ -35,10 +40,16 @@ public:
     std::vector<std::pair<std::string, int>> trace() override;
     std::string runLua(const std::string& chunk, const std::string& function) override;
     bool readFile(const std::string& name, std::string& bytes) override;
+    std::string memoryReport() override { return m_memoryReport ? m_memoryReport() : IDebugServerHost::memoryReport(); }
+    void dumpFontCache() override {
+        if (m_fontCacheDump) m_fontCacheDump();
+    }
 
 private:
     CDebugServer::Options m_options;
     CSelvane* m_engine = nullptr;
+    std::function<std::string()> m_memoryReport;
+    std::function<void()> m_fontCacheDump;
     std::unique_ptr<CProcessCommunication> m_channel;
     std::unique_ptr<CDebugServer> m_server;
 };

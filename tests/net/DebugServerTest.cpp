@@ -169,6 +169,11 @@ TEST(DebugServerRoutes, PagesOfOtherSitesAndStrangeHostsAreRefused) {
     EXPECT_EQ(statusOf(tokenless.answer(get("/var/a", {{CDebugServer::kTokenHeader, ""}}))), "403");
 }
 
+TEST(DebugServerRoutes, MemoryLayerListsImagesInUseThenCachedThenTheGlyphPages) {
+    EXPECT_EQ(memoryLayerReport({{"bg", 400}, {"face", 100}}, {{"old", 7}}, 4096), "bg,400,face,100,500\nold,7,7\n4096\n");
+    EXPECT_EQ(memoryLayerReport({}, {}, 0), "0\n0\n0\n");
+}
+
 // A real connection on the loopback address, polled as the frame update
 // polls it.
 TEST(DebugServer, AnswersOverTheLoopbackInterface) {
