@@ -65,7 +65,7 @@ struct BusyScene {
         const auto sprite = picture(*renderer, 256, 256, SurfaceFormatAlpha);
         const char* modes[] = {"normal", "add", "multiply", "screen"};
         for (int i = 0; i < 20; ++i) {
-            auto node = add("s" + std::to_string(i), sprite);
+            auto node = add(std::string("s").append(std::to_string(i)), sprite);
             node->applyProperties({{"layermode", modes[i % 4]}, {"alpha", "200"}});
             if (i < 2) node->applyProperties({{"rotate", "15"}, {"anchorx", "128"}, {"anchory", "128"}});
             sprites.push_back(node);

@@ -33,7 +33,7 @@ void BM_EventPassThousandLayers(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         // Ten containers of a hundred buttons; every third container is
         // turned and scaled.
-        const std::string group = "g" + std::to_string(i / 100);
+        const std::string group = std::string("g").append(std::to_string(i / 100));
         const std::string id = group + ".b" + std::to_string(i % 100);
         run("lyc", {{"id", id}, {"width", "48"}, {"height", "32"}, {"color", i % 7 ? "FF8040" : "80FF8040"}});
         run("lyprop", {{"id", id}, {"left", std::to_string((i % 25) * 50)}, {"top", std::to_string((i / 25) % 4 * 40)},

@@ -36,7 +36,8 @@ std::string hostField(const CUrl& url) {
                            ? "[" + url.getHost() + "]"
                            : url.getHost();
     const int port = portOf(url);
-    if (port != defaultPort(url)) host += ":" + std::to_string(port);
+    // Appended in two steps: GCC 12 reports a false -Wrestrict on ":" + string.
+    if (port != defaultPort(url)) host.append(":").append(std::to_string(port));
     return host;
 }
 
