@@ -88,16 +88,18 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
 // font renderer draws real glyphs (the stand-in draws boxes).
 // Plays the demo clicking at (x, y) every 20 frames; returns the variables
 // at exit as JSON without blanks.
-std::string play(int x, int y) {
+std::string play(int x, int y, const std::string& extraInput = "", const std::string& screenshot = "", int frames = 6000) {
     test::TempDir dir;
     {
         std::ofstream input(dir.str() + "/input.txt");
         for (int frame = 30; frame < 6000; frame += 20) input << frame << " click " << x << ' ' << y << '\n';
+        input << extraInput;
     }
     RuntimeOptions options;
-    options.frames = 6000;
+    options.frames = frames;
     options.inputFile = dir.str() + "/input.txt";
     options.dumpVarsPath = dir.str() + "/vars.json";
+    options.screenshotPath = screenshot;
     EXPECT_TRUE(runDemo(options, dir));
     std::string vars = test::readFile(options.dumpVarsPath);
     vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }), vars.end());
@@ -116,6 +118,38 @@ TEST(StoryGame, EachLinkOfTheChoiceLeadsToItsBranchAndTheStoryEnds) {
         EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << branch.choice;
         EXPECT_NE(vars.find("\"demo.overflowed\":\"1\""), std::string::npos) << "the long page overflowed";
     }
+}
+
+// The auto and skip buttons at the top right switch their modes from the
+// story's click waits (clicks at their centres), and the story still ends.
+TEST(StoryGame, TheAutoAndSkipButtonsSwitchTheirModes) {
+    const std::string vars = play(150, 590, "365 click 1143 76\n395 click 1213 76\n", "", 1200);
+    EXPECT_NE(vars.find("\"demo.autobutton\":\"1\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.skipbutton\":\"1\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos);
+}
+
+// A page of the story in the middle of its reveal, drawn with the demo's own
+// font (so the picture does not depend on the machine's fonts): ruby, the
+// name box, the homing click-wait mark, the buttons. SELVANE_UPDATE_GOLDEN=1
+// writes the golden again after an intended change.
+TEST(StoryGame, APageOfTheStoryMatchesItsGolden) {
+    test::TempDir dir;
+    const std::string shot = dir.str() + "/story.png";
+    play(150, 590, "", shot, 368);
+    const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-story368.png";
+    if (std::getenv("SELVANE_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+    CSurface frame, expected;
+    ASSERT_FALSE(loadPng(shot, frame));
+    ASSERT_FALSE(loadPng(golden, expected)) << golden;
+    ASSERT_EQ(frame.getWidth(), expected.getWidth());
+    ASSERT_EQ(frame.getHeight(), expected.getHeight());
+    int differing = 0;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+            if (frame.getPixel(x, y) != expected.getPixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
 }
 
 // The title screen after the picture show, played through scripted input:
