@@ -5,6 +5,7 @@
 #include "files/CharacterSet.h"
 #include "files/File.h"
 #include "files/MagicPath.h"
+#include "font/FontCacheFile.h"
 #include "lua/CLua.h"
 #include "lua/LuaBinder.h"
 #include "script/CSelvane.h"
@@ -122,6 +123,17 @@ int isFileExists(lua_State* state, CLua& host) {
     std::shared_ptr<CFile> file = host.engine()->files().create();
     lua_pushboolean(state, file && !file->open(name));
     return 1;
+}
+
+// Loads a glyph-cache dump (pages prefix + N + ".png" and prefix +
+// "index.dat" from the game data) into the glyph cache; a damaged index adds
+// nothing. A prefix that is not a string is a Lua error.
+int restoreFontCacheMethod(lua_State* state, CLua& host) {
+    std::string prefix;
+    if (!luaString(state, 2, prefix))
+        return luaL_error(state, "%s", utf8ToEngine("loadFontCacheの引数が不正です", host.engine()->encoding()).c_str());
+    restoreFontCache(prefix, host.engine()->files());
+    return 0;
 }
 
 int setMagicPathMethod(lua_State* state, CLua& host) {
@@ -339,7 +351,7 @@ const LuaMethod kMethods[] = {
     {"getScriptStack", getScriptStack},
     {"setScriptStack", nullptr},  // needs the runner's stack replacement
     {"getScriptBlock", getScriptBlock},
-    {"restoreFontCache", nullptr},  // the font renderer
+    {"restoreFontCache", restoreFontCacheMethod},
     {"setEventHandler", setEventHandler},
     {"dumpMemoryStatus", dumpMemoryStatus},
 };

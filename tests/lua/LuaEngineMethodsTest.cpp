@@ -36,6 +36,15 @@ TEST(LuaEngineMethods, FilesVariablesAndTagsWork) {
               "");
 }
 
+TEST(LuaEngineMethods, RestoreFontCacheTakesAPrefixAndRaisesOnAnythingElse) {
+    LuaGame lua({{"main.svt", "[stop]\n"}});
+    lua.game().run(1);
+    EXPECT_EQ(callScript(lua, "e:restoreFontCache('_font_cache/')\n"
+                              "local ok, message = pcall(function() e:restoreFontCache(5) end)\n"
+                              "assert(not ok and message:find('loadFontCache'))\n"),
+              "");
+}
+
 TEST(LuaEngineMethods, WrongArgumentsLogTheMethodsMessageAndReturnNothing) {
     LuaGame lua({{"main.svt", "[stop]\n"}});
     lua.game().run(1);
