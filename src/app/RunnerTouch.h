@@ -14,6 +14,13 @@ public:
 
     void update(std::uint32_t now) override { m_touch.update(now); }
     void setUseTouchHold(bool on) override { m_touch.setUseTouchHold(on); }
+    void setUseMultiTouch(int maxFingers) override { m_touch.setUseMultiTouch(maxFingers); }
+    void setFlickSensitivity(int pixels) override { m_touch.setFlickSensitivity(pixels); }
+    std::vector<Finger> fingers() override {
+        std::vector<Finger> list;
+        for (const auto& [id, point] : m_touch.touchPoints()) list.push_back({id.finger, point.x, point.y});
+        return list;
+    }
     bool isAvailable() override { return m_available; }
     void touchEvent(int kind, std::int64_t device, std::int64_t finger, int x, int y, std::uint32_t now) override;
 

@@ -41,6 +41,42 @@ int setUseTouchHold(lua_State* state, CLua& host) {
     return 0;
 }
 
+int getTouchCount(lua_State* state, CLua& host) {
+    lua_pushinteger(state, lua_Integer(host.engine()->subsystems().touch->fingers().size()));
+    return 1;
+}
+
+// Each finger in game coordinates, converted the way the mouse is, so touch
+// and mouse agree on a scaled window (the design multiplies by the scale
+// where the mouse divides).
+int getTouchPoint(lua_State* state, CLua& host) {
+    CSelvane& engine = *host.engine();
+    lua_newtable(state);
+    for (const IRunnerTouch::Finger& finger : engine.subsystems().touch->fingers()) {
+        const GamePoint point = engine.input().gameFromClient({finger.x, finger.y});
+        lua_pushnumber(state, lua_Number(finger.id));
+        lua_newtable(state);
+        luaSetField(state, "x", std::floor(point.x + 0.5));
+        luaSetField(state, "y", std::floor(point.y + 0.5));
+        lua_settable(state, -3);
+    }
+    return 1;
+}
+
+int setUseMultiTouch(lua_State* state, CLua& host) {
+    int fingers = 0;
+    if (!luaInt(state, 2, fingers)) return host.argumentError("setUseMultiTouch"), 0;
+    host.engine()->subsystems().touch->setUseMultiTouch(fingers);
+    return 0;
+}
+
+int setFlickSensitivity(lua_State* state, CLua& host) {
+    int pixels = 0;
+    if (!luaInt(state, 2, pixels)) return host.argumentError("setFlickSensitivity"), 0;
+    host.engine()->subsystems().touch->setFlickSensitivity(pixels);
+    return 0;
+}
+
 int overrideKey(lua_State* state, CLua& host) {
     int key = -1, status = 0;
     if (!lua_istable(state, 2) || !luaFieldInt(state, 2, "key", key) || !luaFieldInt(state, 2, "status", status) ||
@@ -50,7 +86,6 @@ int overrideKey(lua_State* state, CLua& host) {
     return 0;
 }
 
-// The touch layer's own queries join when it lands.
 const LuaMethod kMethods[] = {
     {"isPush", isPush},
     {"isDown", isDown},
@@ -58,11 +93,11 @@ const LuaMethod kMethods[] = {
     {"isUpEdge", isUpEdge},
     {"isDecide", isDecide},
     {"getMousePoint", getMousePoint},
-    {"getTouchCount", nullptr},
-    {"getTouchPoint", nullptr},
-    {"setUseMultiTouch", nullptr},
+    {"getTouchCount", getTouchCount},
+    {"getTouchPoint", getTouchPoint},
+    {"setUseMultiTouch", setUseMultiTouch},
     {"setUseTouchHold", setUseTouchHold},
-    {"setFlickSensitivity", nullptr},
+    {"setFlickSensitivity", setFlickSensitivity},
     {"overrideKey", overrideKey},
 };
 

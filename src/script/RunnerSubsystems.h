@@ -186,7 +186,18 @@ public:
 // auto mode could follow.
 class IRunnerTouch {
 public:
+    // A finger on the screen now: its id and where it is (client pixels).
+    struct Finger {
+        std::int64_t id = 0;
+        int x = 0, y = 0;
+    };
+
     virtual ~IRunnerTouch() = default;
+    virtual std::vector<Finger> fingers() { return {}; }
+    // At most this many fingers count (-1: no limit).
+    virtual void setUseMultiTouch(int /*maxFingers*/) {}
+    // Pixels a finger must travel to flick (negative: no flicks).
+    virtual void setFlickSensitivity(int /*pixels*/) {}
     virtual void update(std::uint32_t /*now*/) {}
     virtual void setUseTouchHold(bool /*on*/) {}
     // A touch screen is attached (s.windowstouch).

@@ -36,6 +36,35 @@ TEST(LuaEngineMethods, FilesVariablesAndTagsWork) {
               "");
 }
 
+// Fingers as the touch layer reports them, in client pixels, and the
+// settings scripts give it.
+class FakeTouch : public IRunnerTouch {
+public:
+    std::vector<Finger> fingers() override { return {{3, 100, 50}, {7, 21, 9}}; }
+    void setUseMultiTouch(int maxFingers) override { multiTouch = maxFingers; }
+    void setFlickSensitivity(int pixels) override { flick = pixels; }
+    int multiTouch = -1, flick = 40;
+};
+
+TEST(LuaEngineMethods, TouchPointsAreInGameCoordinatesLikeTheMouse) {
+    LuaGame lua({{"main.svt", "[stop]\n"}});
+    auto touch = std::make_shared<FakeTouch>();
+    lua.game().engine().subsystems().touch = touch;
+    lua.game().run(1);
+    // The game is shown at half size, 10 pixels from the left: game = (client - 10) * 2.
+    lua.game().engine().input().setMouseScale(2.0f);
+    lua.game().engine().input().setMouseOffset(10.0f, 0.0f);
+    EXPECT_EQ(callScript(lua, "assert(e:getTouchCount() == 2)\n"
+                              "local points = e:getTouchPoint()\n"
+                              "assert(points[3].x == 180 and points[3].y == 100)\n"
+                              "assert(points[7].x == 22 and points[7].y == 18)\n"
+                              "e:setUseMultiTouch(1)\n"
+                              "e:setFlickSensitivity(-1)\n"),
+              "");
+    EXPECT_EQ(touch->multiTouch, 1);
+    EXPECT_EQ(touch->flick, -1);
+}
+
 TEST(LuaEngineMethods, RestoreFontCacheTakesAPrefixAndRaisesOnAnythingElse) {
     LuaGame lua({{"main.svt", "[stop]\n"}});
     lua.game().run(1);
