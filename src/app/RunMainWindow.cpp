@@ -201,6 +201,7 @@ int runMainWindow(const RuntimeOptions& options) {
         connectEngineSound(sound, *engine);
         http->attach(*engine);
         lua->attach(*engine);
+        lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);
         debugger->attach(*engine);
         connectDebuggerToDisplay(*debugger, display.manager);
         runner = engine.get();

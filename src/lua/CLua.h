@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@ struct lua_State;
 namespace selvane {
 
 class CSelvane;
+class CSurfaceManager;
 
 // The Lua host: one Lua 5.1 state for the whole run with the standard
 // libraries, LuaSocket's core and our persistence library, and the engine
@@ -28,6 +31,9 @@ public:
     // Connects the engine functions to the engine and serves the calllua tag.
     void attach(CSelvane& engine);
     CSelvane* engine() const { return m_engine; }
+    // The display's surface manager, for the image functions (null: none).
+    void setSurfaces(std::shared_ptr<CSurfaceManager> surfaces) { m_surfaces = std::move(surfaces); }
+    CSurfaceManager* surfaces() const { return m_surfaces.get(); }
     lua_State* state() const { return m_state; }
 
     // --- the runner's view ---
@@ -68,6 +74,7 @@ private:
 
     lua_State* m_state = nullptr;
     CSelvane* m_engine = nullptr;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
     int m_engineObject;
     int m_tagFilter;
     int m_eventFilter;

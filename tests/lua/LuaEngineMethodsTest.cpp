@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include "render/CSurfaceManager.h"
+#include "render/CSurface.h"
+#include "render/CPng.h"
+#include "render/CImageLoaders.h"
+#include "render/FakeRenderer.h"
 
 #include "lua/LuaTestGame.h"
 
@@ -65,6 +70,31 @@ TEST(LuaEngineMethods, TouchPointsAreInGameCoordinatesLikeTheMouse) {
     EXPECT_EQ(touch->flick, -1);
 }
 
+// Images bound from Lua are loaded through the display's surface manager and
+// stay in use until unbound; PNG comments come back as a table.
+TEST(LuaEngineMethods, SurfacesAreBoundThroughTheManagerAndPngCommentsRead) {
+    CSurface picture;
+    picture.create(4, 2, SurfaceFormatAlpha, 0);
+    picture.fill(0xFF336699);
+    std::vector<std::uint8_t> png;
+    ASSERT_FALSE(CPng::save(picture, png, 6, {{"Title", "dusk"}, {"Author", "selvane"}}));
+    LuaGame lua({{"main.svt", "[stop]\n"}, {"pic.png", std::string(png.begin(), png.end())}, {"not.png", "text"}});
+    auto loaders = std::make_shared<CImageLoaders>(lua.game().engine().subsystems().files);
+    loaders->addLoader(std::make_shared<CPng>());
+    auto surfaces = std::make_shared<CSurfaceManager>(std::make_shared<test::FakeRenderer>(), loaders, 1 << 20);
+    lua.lua().setSurfaces(surfaces);
+    lua.game().run(1);
+    EXPECT_EQ(callScript(lua, "e:bindSurface('pic')\n"
+                              "local comments = e:loadPngComments('pic.png')\n"
+                              "assert(comments.Title == 'dusk' and comments.Author == 'selvane')\n"
+                              "assert(e:loadPngComments('not.png') == nil)\n"
+                              "assert(e:isLoadingSurface() == false)\n"),
+              "");
+    ASSERT_EQ(surfaces->inUse().count("pic"), 1u);
+    EXPECT_EQ(callScript(lua, "e:unbindSurface('pic')\n"), "");
+    EXPECT_EQ(surfaces->inUse().count("pic"), 0u);
+}
+
 TEST(LuaEngineMethods, RestoreFontCacheTakesAPrefixAndRaisesOnAnythingElse) {
     LuaGame lua({{"main.svt", "[stop]\n"}});
     lua.game().run(1);
@@ -92,7 +122,8 @@ TEST(LuaEngineMethods, WrongArgumentsLogTheMethodsMessageAndReturnNothing) {
         {"e:debugSkip({line = 999})", "debugSkipのターゲットを見つけられませんでした"},
         {"e:getScriptBlock({file = 'main.svt', index = 99})", "指定されたブロックは見つかりません"},
         {"e:setEventHandler({onSave = 3})", "setEventHandlerの引数が不正です"},
-        {"e:bindSurface('a.png')", "bindSurface"},
+        {"e:bindSurface(5)", "bindSurfaceの引数が不正です"},
+        {"e:writeClipboard('a')", "writeClipboard"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(callScript(lua, std::string("assert(") + c.call + " == nil)"), "") << c.call;
