@@ -37,23 +37,23 @@ std::string ramp16(int frames, int start) {
     return pcm16(samples);
 }
 
-std::string wavBytes(const WavSpec& spec) {
-    const int sampleBytes = spec.bits / 8;
+std::string wavBytes(const WavLayout& layout) {
+    const int sampleBytes = layout.bits / 8;
     std::string fmt;
-    put16(fmt, spec.formatTag);
-    put16(fmt, static_cast<std::uint16_t>(spec.channels));
-    put32(fmt, static_cast<std::uint32_t>(spec.rate));
-    put32(fmt, spec.byteRate.value_or(static_cast<std::uint32_t>(spec.rate * spec.channels * sampleBytes)));
-    put16(fmt, spec.blockAlign.value_or(static_cast<std::uint16_t>(spec.channels * sampleBytes)));
-    put16(fmt, static_cast<std::uint16_t>(spec.bits));
-    fmt += std::string(static_cast<std::size_t>(spec.fmtExtra), '\0');
+    put16(fmt, layout.formatTag);
+    put16(fmt, static_cast<std::uint16_t>(layout.channels));
+    put32(fmt, static_cast<std::uint32_t>(layout.rate));
+    put32(fmt, layout.byteRate.value_or(static_cast<std::uint32_t>(layout.rate * layout.channels * sampleBytes)));
+    put16(fmt, layout.blockAlign.value_or(static_cast<std::uint16_t>(layout.channels * sampleBytes)));
+    put16(fmt, static_cast<std::uint16_t>(layout.bits));
+    fmt += std::string(static_cast<std::size_t>(layout.fmtExtra), '\0');
     std::string data = "data";
-    put32(data, spec.dataSize.value_or(static_cast<std::uint32_t>(spec.pcm.size())));
-    data += spec.pcm;
-    std::string body = "WAVE" + spec.beforeFmt;
-    if (spec.dataFirst) body += data;
-    body += chunk("fmt ", fmt) + spec.betweenFmtAndData;
-    if (!spec.dataFirst && !spec.noData) body += data;
+    put32(data, layout.dataSize.value_or(static_cast<std::uint32_t>(layout.pcm.size())));
+    data += layout.pcm;
+    std::string body = "WAVE" + layout.beforeFmt;
+    if (layout.dataFirst) body += data;
+    body += chunk("fmt ", fmt) + layout.betweenFmtAndData;
+    if (!layout.dataFirst && !layout.noData) body += data;
     std::string out = "RIFF";
     put32(out, static_cast<std::uint32_t>(body.size()));
     return out + body;

@@ -9,7 +9,7 @@
 
 namespace selvane::test {
 
-struct WavSpec {
+struct WavLayout {
     int rate = 22050;
     int bits = 16;
     int channels = 1;
@@ -25,7 +25,7 @@ struct WavSpec {
     bool noData = false;
 };
 
-std::string wavBytes(const WavSpec& spec);
+std::string wavBytes(const WavLayout& layout);
 // One chunk: id, size, payload (no pad byte added).
 std::string chunk(const std::string& id, const std::string& payload);
 // 16-bit little-endian samples.

@@ -24,7 +24,7 @@ struct ManagerRig {
     CSoundManager manager{std::make_shared<CSoundPlayerFactory>(device),
                           CSoundLoaders::makeDefault(std::make_shared<CFileFactory>()), tweens};
     ManagerRig() {
-        test::WavSpec wav;
+        test::WavLayout wav;
         wav.rate = 8000;
         wav.pcm = test::ramp16(8000);  // one second
         dir.write("one.wav", test::wavBytes(wav));

@@ -21,7 +21,7 @@
 namespace selvane {
 namespace {
 
-using test::WavSpec;
+using test::WavLayout;
 
 std::shared_ptr<CFile> openFile(const test::TempDir& dir, const std::string& name) {
     auto file = std::make_shared<CFile>();
@@ -41,43 +41,43 @@ TEST(Wave, AcceptsAndRefusesTheLayoutsGamesShip) {
     const std::string pcm = test::ramp16(8);
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavLayout layout;
         bool refused;
     };
     std::vector<Case> cases;
     const auto add = [&](const char* what, bool refused, auto change) {
-        WavSpec spec;
-        spec.pcm = pcm;
-        change(spec);
-        cases.push_back({what, spec, refused});
+        WavLayout layout;
+        layout.pcm = pcm;
+        change(layout);
+        cases.push_back({what, layout, refused});
     };
-    add("16-bit mono", false, [](WavSpec&) {});
-    add("16-bit stereo", false, [](WavSpec& s) { s.channels = 2; });
-    add("8-bit mono", false, [](WavSpec& s) { s.bits = 8; });
-    add("8-bit stereo", false, [](WavSpec& s) { s.bits = 8; s.channels = 2; });
-    add("LIST between fmt and data", false, [](WavSpec& s) { s.betweenFmtAndData = test::chunk("LIST", "INFOxxxx"); });
-    add("18-byte fmt", false, [](WavSpec& s) { s.fmtExtra = 2; });
-    add("odd chunk before data, no pad byte", false, [](WavSpec& s) { s.betweenFmtAndData = test::chunk("junk", "abc"); });
-    add("data before fmt", true, [](WavSpec& s) { s.dataFirst = true; });
-    add("no data chunk", true, [](WavSpec& s) { s.noData = true; });
-    add("float format", true, [](WavSpec& s) { s.formatTag = 3; s.bits = 32; });
-    add("three channels", true, [](WavSpec& s) { s.channels = 3; });
-    add("inconsistent byte rate", true, [](WavSpec& s) { s.byteRate = 1234; });
-    add("inconsistent block align", true, [](WavSpec& s) { s.blockAlign = 7; });
-    add("rate 0", true, [](WavSpec& s) { s.rate = 0; });
-    add("24-bit", true, [](WavSpec& s) { s.bits = 24; });
-    add("4-bit (block align 0)", true, [](WavSpec& s) { s.bits = 4; });
+    add("16-bit mono", false, [](WavLayout&) {});
+    add("16-bit stereo", false, [](WavLayout& s) { s.channels = 2; });
+    add("8-bit mono", false, [](WavLayout& s) { s.bits = 8; });
+    add("8-bit stereo", false, [](WavLayout& s) { s.bits = 8; s.channels = 2; });
+    add("LIST between fmt and data", false, [](WavLayout& s) { s.betweenFmtAndData = test::chunk("LIST", "INFOxxxx"); });
+    add("18-byte fmt", false, [](WavLayout& s) { s.fmtExtra = 2; });
+    add("odd chunk before data, no pad byte", false, [](WavLayout& s) { s.betweenFmtAndData = test::chunk("junk", "abc"); });
+    add("data before fmt", true, [](WavLayout& s) { s.dataFirst = true; });
+    add("no data chunk", true, [](WavLayout& s) { s.noData = true; });
+    add("float format", true, [](WavLayout& s) { s.formatTag = 3; s.bits = 32; });
+    add("three channels", true, [](WavLayout& s) { s.channels = 3; });
+    add("inconsistent byte rate", true, [](WavLayout& s) { s.byteRate = 1234; });
+    add("inconsistent block align", true, [](WavLayout& s) { s.blockAlign = 7; });
+    add("rate 0", true, [](WavLayout& s) { s.rate = 0; });
+    add("24-bit", true, [](WavLayout& s) { s.bits = 24; });
+    add("4-bit (block align 0)", true, [](WavLayout& s) { s.bits = 4; });
 
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.write("s.wav", test::wavBytes(c.spec));
+        dir.write("s.wav", test::wavBytes(c.layout));
         CWave wave;
         EXPECT_EQ(wave.open(openFile(dir, "s.wav")), c.refused);
         if (c.refused) continue;
         EXPECT_EQ(wave.getSampleRate(), 22050u);
-        EXPECT_EQ(wave.getBitsPerSample(), c.spec.bits);
-        EXPECT_EQ(wave.getChannels(), c.spec.channels);
+        EXPECT_EQ(wave.getBitsPerSample(), c.layout.bits);
+        EXPECT_EQ(wave.getChannels(), c.layout.channels);
         EXPECT_EQ(readAll(wave, 5), pcm);
         wave.rewind();
         EXPECT_EQ(readAll(wave), pcm);
@@ -86,13 +86,13 @@ TEST(Wave, AcceptsAndRefusesTheLayoutsGamesShip) {
 
 TEST(Wave, DataSizeBeyondTheFileIsClampedToWholeBlocksPresent) {
     test::TempDir dir;
-    WavSpec spec;
-    spec.channels = 2;
-    spec.pcm = test::ramp16(10) + "\x01\x02\x03";  // five frames and a torn one
+    WavLayout layout;
+    layout.channels = 2;
+    layout.pcm = test::ramp16(10) + "\x01\x02\x03";  // five frames and a torn one
     for (std::uint32_t declared : {1000u, 0x80000000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(declared);
-        spec.dataSize = declared;
-        dir.write("cut.wav", test::wavBytes(spec));
+        layout.dataSize = declared;
+        dir.write("cut.wav", test::wavBytes(layout));
         CWave wave;
         ASSERT_FALSE(wave.open(openFile(dir, "cut.wav")));
         EXPECT_EQ(wave.getDataSize(), 20u);
@@ -102,7 +102,7 @@ TEST(Wave, DataSizeBeyondTheFileIsClampedToWholeBlocksPresent) {
 
 TEST(Wave, IntroRunsIntoItsLoopPartAndRewindRestartsOnlyTheLoop) {
     test::TempDir dir;
-    WavSpec intro, loop;
+    WavLayout intro, loop;
     intro.pcm = test::ramp16(6, 100);
     loop.pcm = test::ramp16(4, 200);
     dir.write("bgm/theme_a.wav", test::wavBytes(intro));
@@ -236,7 +236,7 @@ TEST(Vorbis, DecodesTheFreedesktopSoundTheme) {
 
 TEST(SoundLoaders, NamesWithoutExtensionTryOggThenWave) {
     test::TempDir dir;
-    WavSpec wav;
+    WavLayout wav;
     wav.pcm = test::ramp16(4);
     const std::string ogg = test::vorbisTone(8000, 1, 800);
     // Files as name and kind of content.

@@ -51,7 +51,7 @@ struct TagRig {
     std::uint32_t now = 1;
 
     TagRig() {
-        test::WavSpec wav;
+        test::WavLayout wav;
         wav.rate = 8000;
         wav.pcm = test::ramp16(800);  // 100 ms
         dir.write("se/click.wav", test::wavBytes(wav));

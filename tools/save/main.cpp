@@ -18,7 +18,7 @@
 #include "save/CSerializer.h"
 #include "save/SaveContainer.h"
 #include "save/SaveFileSystem.h"
-#include "save/game/SaveInspection.h"
+#include "save/game/SaveReport.h"
 #include "save/game/SaveRecords.h"
 #include "script/CSelvane.h"
 #include "script/GameFolderFactory.h"

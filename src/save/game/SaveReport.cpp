@@ -1,4 +1,4 @@
-#include "save/game/SaveInspection.h"
+#include "save/game/SaveReport.h"
 
 #include "save/CSerializer.h"
 #include "save/game/SaveRecords.h"
