@@ -60,16 +60,16 @@ const std::string& goldenFrame() {
     return path;
 }
 
-TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
-    test::TempDir dir;
-    CSurface frame, expected;
-    ASSERT_TRUE(runDemoFrame300(RendererRequest::Software, dir, frame));
-    const std::string& golden = goldenFrame();
-
+// The screenshot matches its golden PNG pixel for pixel. The golden was made
+// by this run and checked by eye once; SELVANE_UPDATE_GOLDEN=1 writes it
+// again after an intended change.
+void expectGolden(const std::string& screenshot, const std::string& golden) {
     if (std::getenv("SELVANE_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        std::filesystem::copy_file(dir.str() + "/frame.png", golden, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(screenshot, golden, std::filesystem::copy_options::overwrite_existing);
     }
+    CSurface frame, expected;
+    ASSERT_FALSE(loadPng(screenshot, frame)) << screenshot;
     ASSERT_FALSE(loadPng(golden, expected)) << golden;
     ASSERT_EQ(frame.getWidth(), expected.getWidth());
     ASSERT_EQ(frame.getHeight(), expected.getHeight());
@@ -78,6 +78,13 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
         for (int x = 0; x < frame.getWidth(); ++x)
             if (frame.getPixel(x, y) != expected.getPixel(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
+}
+
+TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
+    test::TempDir dir;
+    CSurface frame;
+    ASSERT_TRUE(runDemoFrame300(RendererRequest::Software, dir, frame));
+    expectGolden(dir.str() + "/frame.png", goldenFrame());
 }
 
 // The demo played to its end, the way a player would: clicks move the
@@ -137,19 +144,7 @@ TEST(StoryGame, APageOfTheStoryMatchesItsGolden) {
     test::TempDir dir;
     const std::string shot = dir.str() + "/story.png";
     play(150, 590, "", shot, 368);
-    const std::string golden = std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-story368.png";
-    if (std::getenv("SELVANE_UPDATE_GOLDEN"))
-        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-    CSurface frame, expected;
-    ASSERT_FALSE(loadPng(shot, frame));
-    ASSERT_FALSE(loadPng(golden, expected)) << golden;
-    ASSERT_EQ(frame.getWidth(), expected.getWidth());
-    ASSERT_EQ(frame.getHeight(), expected.getHeight());
-    int differing = 0;
-    for (int y = 0; y < frame.getHeight(); ++y)
-        for (int x = 0; x < frame.getWidth(); ++x)
-            if (frame.getPixel(x, y) != expected.getPixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
+    expectGolden(shot, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-story368.png");
 }
 
 // The title screen after the picture show, played through scripted input:
