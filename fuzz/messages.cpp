@@ -1,5 +1,5 @@
 // Runs arbitrary bytes as the boot scenario with the message display joined
-// (no screen; glyphs are the stand-in boxes): text, page clears, overflow
+// (no screen; glyphs from the installed faces): text, page clears, overflow
 // retries, ruby, fonts, text tweens, links and the waits that reveal text,
 // for a few frames with clicks on the text.
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "GameFolder.h"
 #include "app/EngineMessages.h"
 #include "display/CTweenRegistry.h"
 #include "input/InputCodes.h"
@@ -20,13 +21,8 @@
 namespace {
 
 const std::filesystem::path& gameFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("selvane-fuzz-messages-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        std::ofstream(path / "macro.svt", std::ios::binary) << "*m\n[print data=$a]@[rp][return]\n";
-        return path;
-    }();
-    return folder;
+    static const selvane::fuzz::GameFolder folder("messages", {{"macro.svt", "*m\n[print data=$a]@[rp][return]\n"}});
+    return folder.path();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "GameFolder.h"
 #include "input/InputCodes.h"
 #include "platform/DeviceState.h"
 #include "platform/MessageBox.h"
@@ -18,28 +19,10 @@
 
 namespace {
 
-// The game folder of this process, removed with everything in it when the
-// process ends (libFuzzer and the replay driver both leave through exit).
-class GameFolder {
-public:
-    GameFolder() : m_path(std::filesystem::temp_directory_path() / ("selvane-fuzz-runner-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(m_path);
-        std::ofstream(m_path / "macro.svt", std::ios::binary)
-            << "*m\n[var name=t.m data=$a]@[return]\n*n\n[call label=m][return]\n";
-        std::ofstream(m_path / "sub.svt", std::ios::binary) << "*x\n[wait time=20][return]\n*y\n[jump file=main.svt]\n";
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 const std::filesystem::path& gameFolder() {
-    static const GameFolder folder;
+    static const selvane::fuzz::GameFolder folder(
+        "runner", {{"macro.svt", "*m\n[var name=t.m data=$a]@[return]\n*n\n[call label=m][return]\n"},
+                   {"sub.svt", "*x\n[wait time=20][return]\n*y\n[jump file=main.svt]\n"}});
     return folder.path();
 }
 
