@@ -292,8 +292,10 @@ void CSelvane::callMacro(const CScriptBlock& block) {
 
 void CSelvane::executeTag(const CScriptBlock& block, bool replay) {
     bool expands = false;
+    // A replayed tag holds the values it ran with: a text that begins with
+    // "$" must not be expanded a second time.
     for (const auto& attribute : block.attributes()) {
-        if (!attribute.second.empty() && attribute.second.front() == '$') {
+        if (!replay && !attribute.second.empty() && attribute.second.front() == '$') {
             expands = true;
             break;
         }

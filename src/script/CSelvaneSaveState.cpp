@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "input/CMouseCursor.h"
 #include "input/InputCodes.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
@@ -71,6 +72,15 @@ RunnerSaveState CSelvane::captureSaveState() const {
     for (const auto& [reason, handler] : m_windowButtonHandlers) state.windowButtonHandlers.emplace(reason, handler);
     for (int i = 0; i < kGlobalHandlerCount; ++i) state.globalHandlers[std::size_t(i)] = m_globalHandlers[std::size_t(i)];
     state.directionHandler = m_screenDirectionHandler;
+    for (const CFinishHandlers* handlers : {&m_soundFinishHandlers, &m_videoFinishHandlers})
+        for (const auto& [id, handler] : handlers->table()) state.finishHandlers.push_back(handler);
+    state.syncSounds = m_syncSounds;
+    state.alreadyReadTracking = m_alreadyReadTracking;
+    state.avoidImage = m_avoid.getImage();
+    state.avoidWindowButton = m_avoid.getWindowButton();
+    state.hideAllowed = m_hideAllowed;
+    if (CMouseCursor* cursor = m_subsystems.window->cursor())
+        state.mouseHideDelay = std::int32_t(cursor->getAutoHideDelay());
     state.defaultWindowButtonHandler = m_defaultWindowButtonHandler;
     state.luaHandlers = {m_luaHandlers.enterFrame, m_luaHandlers.clickWaitIn, m_luaHandlers.clickWaitOut,
                          m_luaHandlers.save,       m_luaHandlers.load,        m_luaHandlers.inputEvent,
@@ -123,6 +133,20 @@ void CSelvane::applySaveState(RunnerSaveState&& state) {
     for (int i = 0; i < kGlobalHandlerCount; ++i)
         m_globalHandlers[std::size_t(i)] = std::move(state.globalHandlers[std::size_t(i)]);
     m_screenDirectionHandler = std::move(state.directionHandler);
+    m_soundFinishHandlers.clear();
+    m_videoFinishHandlers.clear();
+    for (CScriptBlock& handler : state.finishHandlers) {
+        CFinishHandlers& table = handler.name() == "setonvideofinish" ? m_videoFinishHandlers : m_soundFinishHandlers;
+        std::string id = handler.get("id");
+        table.set(std::move(id), std::move(handler));
+    }
+    m_syncSounds = std::move(state.syncSounds);
+    m_alreadyReadTracking = state.alreadyReadTracking;
+    const std::string avoidButton = std::to_string(state.avoidWindowButton);
+    m_avoid.applyTag(&state.avoidImage, &avoidButton, m_avoidActions);
+    m_hideAllowed = state.hideAllowed;
+    if (CMouseCursor* cursor = m_subsystems.window->cursor())
+        cursor->setAutoHideDelay(std::uint32_t(std::max(state.mouseHideDelay, 0)), m_now);
     m_defaultWindowButtonHandler = std::move(state.defaultWindowButtonHandler);
     std::string* const lua[] = {&m_luaHandlers.enterFrame, &m_luaHandlers.clickWaitIn, &m_luaHandlers.clickWaitOut,
                                 &m_luaHandlers.save,       &m_luaHandlers.load,        &m_luaHandlers.inputEvent,

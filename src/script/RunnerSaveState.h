@@ -39,7 +39,7 @@ struct RunnerSaveState {
     std::int32_t debugMode = 0;
     std::int32_t debugLevel = 0;
     bool autoStopByClick = true;
-    bool autoStopsAtStop = false;
+    bool autoStopsAtStop = true;
     // The key handlers of setonpush by key code ("repeat" attribute "1" when
     // the key's repeats fire it too) and the window-button handlers by reason.
     std::map<std::int32_t, CScriptBlock> keyHandlers;
@@ -47,6 +47,18 @@ struct RunnerSaveState {
     std::array<CScriptBlock, kGlobalHandlerCount> globalHandlers;
     CScriptBlock directionHandler;
     CScriptBlock defaultWindowButtonHandler;
+    // The setonsoundfinish and setonvideofinish tags as installed (their
+    // name tells which, their "id" whose end they wait for).
+    std::vector<CScriptBlock> finishHandlers;
+    // The automode tag's "syncse" channels, the alreadyread tag's tracking,
+    // the avoid tag's picture and window button, the hide tag's "allow", the
+    // mouse tag's auto-hide delay.
+    std::vector<std::string> syncSounds;
+    bool alreadyReadTracking = true;
+    std::string avoidImage;
+    std::int32_t avoidWindowButton = 0;
+    bool hideAllowed = true;
+    std::int32_t mouseHideDelay = 0;
     // onEnterFrame, onClickWaitIn, onClickWaitOut, onSave, onLoad,
     // onInputEvent, onDebugSkipOut.
     std::array<std::string, 7> luaHandlers;

@@ -531,7 +531,9 @@ bool CMessageDisplay::link(const FontAttributes& a) {
     } else {
         layer->beginLink(handler);
     }
-    if (!m_replaying) recordTag("link", a);
+    // Recorded with the scenario it jumps into, so that a page built again
+    // by a load (in whatever scenario is running then) still leads there.
+    if (!m_replaying) recordTag("link", copy);
     return false;
 }
 

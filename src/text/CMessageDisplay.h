@@ -71,6 +71,28 @@ public:
 
     using GlyphSourceFactory = std::function<std::shared_ptr<IGlyphSource>()>;
 
+    // What a game save keeps of one message layer: enough to build its page
+    // again by replaying the record over the fonts the page started with.
+    struct SavedLayer {
+        bool layered = false;
+        PageRecord record;
+        std::deque<CFontProperty> pageStartFonts;
+        // The remembered line-breaking tags: committed at the page's start,
+        // and pending for the next page.
+        std::optional<TextTag> prohibit, pendingProhibit, indent, pendingIndent;
+        TweenList in, out, show, hide;
+        CGlyphInfo glyph;
+        CIconInfo icon;
+    };
+    struct SavedState {
+        std::map<std::string, SavedLayer> layers;
+        std::string current;
+        std::vector<std::string> stack;
+        CFontProperty defaultFont;
+        std::vector<std::string> hideWindows;
+        bool backlogIncludesFonts = true;
+    };
+
     // display may be null (no drawing: tests and tools measure only).
     CMessageDisplay(std::shared_ptr<CDisplayManager> display, CTweenRegistry& tweens, GlyphSourceFactory glyphs,
                     Hooks hooks);
@@ -141,6 +163,21 @@ public:
     bool isLayered(std::string_view name) const;
     const std::string& shownGlyph() const { return m_shownGlyph; }
     const std::vector<std::string>& messageLayerStack() const { return m_stack; }
+
+    // --- saves (CMessageDisplaySave.cpp) ---
+    SavedState saveState() const;
+    // A load, after the reset of boot: the settings every layer shares first
+    // (a layer made later starts with the saved default font); then per
+    // layer `beginRestoreLayer` makes it current with the fonts and settings
+    // its page began with, the caller replays its committed line-breaking
+    // tags and its record with the replay flag, and `endRestoreLayer` shows
+    // the page as it stood (hidden when the record's last scene tag was
+    // `sceout`); `finishRestore` puts back the current layer, the stack and
+    // the remembered tags the replays touched.
+    void restoreSettings(const SavedState& state);
+    void beginRestoreLayer(const std::string& name, const SavedLayer& saved);
+    void endRestoreLayer(const SavedLayer& saved);
+    void finishRestore(const SavedState& state);
 
 private:
     struct Remembered {

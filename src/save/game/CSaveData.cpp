@@ -10,7 +10,10 @@
 #include "save/CSerializer.h"
 #include "save/ISerializerExtension.h"
 #include "save/SaveFileSystem.h"
+#include "save/game/MessageLayerRecords.h"
 #include "save/game/SafeNames.h"
+#include "sound/CSelvaneSound.h"
+#include "text/CMessageDisplay.h"
 #include "script/CSelvane.h"
 #include "script/EngineMessage.h"
 #include "script/RunnerSaveState.h"
@@ -119,6 +122,15 @@ CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its 
     record.runner = m_engine->captureSaveState();
     record.autosaveMode = m_autosaveMode;
     record.logs = m_logs;
+    if (m_messages) record.messages = m_messages->saveState();
+    if (m_sound) {
+        record.logs.musicPresent = m_sound->hasRememberedMusic();
+        record.logs.music = record.logs.musicPresent ? m_sound->rememberedMusic() : CScriptBlock();
+        record.logs.effects.clear();
+        // An empty tag stands for an effect played once: nothing to restart.
+        for (const auto& [id, tag] : m_sound->rememberedEffects())
+            if (!tag.name().empty()) record.logs.effects.emplace(id, tag);
+    }
     if (m_layers) {
         record.logs.layerLogs.clear();
         record.logs.layerOrder.clear();
@@ -333,6 +345,21 @@ void CSaveData::applySystem(SystemRecord&& record) {
 
 void CSaveData::replay(const CScriptBlock& block) { m_engine->executeTag(block, true); }
 
+void CSaveData::restoreMessageLayers(const CMessageDisplay::SavedState& state) {
+    if (!m_messages) return;
+    m_messages->restoreSettings(state);
+    for (const auto& [name, layer] : state.layers) {
+        m_messages->beginRestoreLayer(name, layer);
+        for (const auto* committed : {&layer.prohibit, &layer.indent})
+            if (*committed) replay(messagerecords::toBlock(**committed));
+        // "scein" and "sceout" only say how the page's display ends.
+        for (const TextTag& tag : layer.record)
+            if (tag.name != "scein" && tag.name != "sceout") replay(messagerecords::toBlock(tag));
+        m_messages->endRestoreLayer(layer);
+    }
+    m_messages->finishRestore(state);
+}
+
 void CSaveData::restoreGame(GameRecord&& record) {
     const std::int32_t resumeMode = record.runner.caret.resumeMode;
     const std::int32_t previousMode = record.runner.caret.previousMode;
@@ -356,16 +383,9 @@ void CSaveData::restoreGame(GameRecord&& record) {
     // 3-5. Scenario files, self-repair, the restoring state.
     m_engine->applySaveState(std::move(record.runner));
     m_engine->loadSavedPositions();
-    // 6. Property snapshots, then the committed message-layer settings.
-    for (const auto& [path, blocks] : m_logs.propertySnapshots)
-        for (const CScriptBlock& block : blocks) replay(block);
-    for (const auto* settings : {&m_logs.prohibit, &m_logs.indent})
-        for (const auto& [layer, block] : *settings) replay(block);
-    // 7. Message layers replay their text; "scein" and "sceout" only say how
-    //    the layer's display ends, so they are not run again.
-    for (const auto& [layer, blocks] : m_logs.messageLogs)
-        for (const CScriptBlock& block : blocks)
-            if (block.name() != "scein" && block.name() != "sceout") replay(block);
+    // 6-7. The message layers, each with its committed line-breaking tags
+    //      and its page.
+    restoreMessageLayers(record.messages);
     // 8. Layer logs: what makes layers first, then what changes them.
     std::vector<std::string> order = m_logs.layerOrder;
     for (const auto& [path, blocks] : m_logs.layerLogs)
@@ -380,7 +400,12 @@ void CSaveData::restoreGame(GameRecord&& record) {
             }
         }
     }
-    // 10. Looping music, then looping effects.
+    // Properties that changed without a tag, over what the logs built.
+    for (const auto& [path, blocks] : m_logs.propertySnapshots)
+        for (const CScriptBlock& block : blocks) replay(block);
+    // 10. Looping music, then looping effects; the sound remembers them
+    //     again for the next save (replays are not remembered).
+    if (m_sound) m_sound->setRemembered(m_logs.musicPresent, m_logs.music, m_logs.effects);
     if (m_logs.musicPresent) replay(m_logs.music);
     for (const auto& [id, block] : m_logs.effects) replay(block);
     // 11. The saved mode.

@@ -22,6 +22,8 @@
 namespace selvane {
 
 class CLayerHistory;
+class CMessageDisplay;
+class CSelvaneSound;
 class CSerializer;
 class CSelvane;
 class ISaveFileSystem;
@@ -59,6 +61,12 @@ public:
     // Connects the engine (and the display's layer logs, null without a
     // display).
     void attach(CSelvane& engine, CLayerHistory* layers);
+    // The message layers and the sound whose state a game save holds (each
+    // may be null: a save then holds the reset state of that part).
+    void attachSubsystems(CMessageDisplay* messages, CSelvaneSound* sound) {
+        m_messages = messages;
+        m_sound = sound;
+    }
 
     // IRunnerSaveData
     void loadGlobalAndSystem() override;
@@ -111,12 +119,15 @@ private:
     void applySystem(SystemRecord&& record);
     void callLuaHook(std::string& handler, const char* failureFormat, std::string_view file);
     void replay(const CScriptBlock& block);
+    void restoreMessageLayers(const CMessageDisplay::SavedState& state);
     std::string nativeName(std::string_view name) const;
 
     Settings m_settings;
     ISaveFileSystem* m_files;
     CSelvane* m_engine = nullptr;
     CLayerHistory* m_layers = nullptr;
+    CMessageDisplay* m_messages = nullptr;
+    CSelvaneSound* m_sound = nullptr;
     SaveLogs m_logs;
     std::int32_t m_autosaveMode = kAutosaveNone;
     std::size_t m_gameHint = 20480;

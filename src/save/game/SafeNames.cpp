@@ -13,10 +13,10 @@ constexpr std::string_view kReplayableTags[] = {
     "setonrollout", "setondragin", "setondrag", "setondragout", "setonpush", "delonclick", "delonrollover",
     "delonrollout", "delondragin", "delondrag", "delondragout", "delonpush",
     // message layers
-    "print", "r", "font", "/font", "fontdefault", "ruby", "/ruby", "rt", "rp", "link", "/link", "voice", "/voice",
+    "print", "r", "font", "/font", "fontinit", "fontdefault", "ruby", "/ruby", "rt", "rp", "link", "/link", "voice", "/voice",
     "scein", "sceout", "prohibit", "indent", "wordparts", "glyph",
     // music and effects
-    "splay", "seplay",
+    "splay", "sxfade", "seplay",
     // what event handlers name
     "jump", "call", "return", "s", "l", "p", "wait", "flip", "trans",
 };

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "save/CSerializer.h"
+#include "save/game/MessageLayerRecords.h"
 #include "save/game/SafeNames.h"
 
 namespace selvane {
@@ -107,12 +108,34 @@ constexpr std::uint32_t kGlobalHandlerTags[RunnerSaveState::kGlobalHandlerCount]
                                                                                       45, 46, 47, 48, 49};
 constexpr std::uint32_t kLuaHandlerTags[7] = {34, 38, 50, 69, 70, 84, 80};
 
+// The finish handlers as a map from a running number to the installing tag
+// (its name tells sound from video, its "id" whose end it waits for).
+void finishHandlers(CSerializer& io, std::uint32_t tag, std::vector<CScriptBlock>& handlers) {
+    std::map<std::int32_t, CScriptBlock> numbered;
+    if (io.isWriting()) {
+        for (const CScriptBlock& handler : handlers) numbered.emplace(std::int32_t(numbered.size()), handler);
+        io.putObjects(tag, numbered);
+        return;
+    }
+    if (io.getObjects(tag, numbered)) return;
+    handlers.clear();
+    for (auto& [number, handler] : numbered) handlers.push_back(std::move(handler));
+}
+
+// Our own records go after every record of the container's description: a
+// reader that does not know them never enters their scopes, so it takes the
+// nested objects it knows in the order it expects.
+constexpr std::uint32_t kMessagePageStartsTag = 1001;
+
 // Tags in the order the container's 'S' record lists them.
 void transferGameRecord(CSerializer& io, GameRecord& record) {
+    namespace messages = messagerecords;
     RunnerSaveState& runner = record.runner;
     SaveLogs& logs = record.logs;
+    CMessageDisplay::SavedState& text = record.messages;
     field(io, 1, runner.autoModeAllowed);
     field(io, 72, runner.autoMode);
+    messages::icons(io, 19, text.layers);
     field(io, 2, runner.skipEnabled);
     field(io, 73, runner.commandSkip);
     field(io, 74, runner.controlSkip);
@@ -129,19 +152,36 @@ void transferGameRecord(CSerializer& io, GameRecord& record) {
     field(io, 39, runner.debugLevel);
     field(io, 57, runner.autoStopByClick);
     field(io, 58, runner.autoStopsAtStop);
+    field(io, 35, runner.syncSounds);
+    field(io, 68, runner.alreadyReadTracking);
+    field(io, 81, runner.avoidImage);
+    field(io, 82, runner.avoidWindowButton);
+    field(io, 11, text.current);
+    field(io, 12, text.stack);
+    object(io, 63, text.defaultFont);
+    messages::tweens(io, 13, text.layers, &CMessageDisplay::SavedLayer::in);
+    messages::tweens(io, 14, text.layers, &CMessageDisplay::SavedLayer::out);
+    messages::tweens(io, 59, text.layers, &CMessageDisplay::SavedLayer::show);
+    messages::tweens(io, 60, text.layers, &CMessageDisplay::SavedLayer::hide);
+    field(io, 15, runner.hideAllowed);
+    field(io, 16, text.hideWindows);
+    field(io, 17, text.backlogIncludesFonts);
+    messages::glyphs(io, 18, text.layers);
+    field(io, 79, runner.mouseHideDelay);
     objects(io, 56, runner.keyHandlers);
     objects(io, 78, runner.windowButtonHandlers);
+    finishHandlers(io, 83, runner.finishHandlers);
     for (std::size_t i = 0; i < runner.globalHandlers.size(); ++i)
         object(io, kGlobalHandlerTags[i], runner.globalHandlers[i]);
     object(io, 77, runner.directionHandler);
     object(io, 33, runner.defaultWindowButtonHandler);
     for (std::size_t i = 0; i < runner.luaHandlers.size(); ++i) field(io, kLuaHandlerTags[i], runner.luaHandlers[i]);
-    blockLists(io, 24, logs.messageLogs);
+    messages::records(io, 24, text.layers);
     blockLists(io, 25, logs.propertySnapshots);
-    objects(io, 66, logs.prohibit);
-    objects(io, 67, logs.pendingProhibit);
-    objects(io, 75, logs.indent);
-    objects(io, 76, logs.pendingIndent);
+    messages::remembered(io, 66, text.layers, &CMessageDisplay::SavedLayer::prohibit);
+    messages::remembered(io, 67, text.layers, &CMessageDisplay::SavedLayer::pendingProhibit);
+    messages::remembered(io, 75, text.layers, &CMessageDisplay::SavedLayer::indent);
+    messages::remembered(io, 76, text.layers, &CMessageDisplay::SavedLayer::pendingIndent);
     blockLists(io, 26, logs.layerLogs);
     objects(io, 53, logs.effects);
     field(io, 28, logs.musicPresent);
@@ -153,6 +193,7 @@ void transferGameRecord(CSerializer& io, GameRecord& record) {
     VariablesRecord variables(runner);
     object(io, 30, variables);
     field(io, 64, logs.layerOrder);
+    messages::pageStarts(io, kMessagePageStartsTag, text.layers);
 }
 
 }  // namespace
@@ -253,14 +294,26 @@ bool checkGameRecord(const GameRecord& record, const std::function<bool(std::str
         if (check.block(handler, false)) return true;
     if (check.block(runner.directionHandler, false) || check.block(runner.defaultWindowButtonHandler, false))
         return true;
+    for (const CScriptBlock& handler : runner.finishHandlers) {
+        if (handler.name() != "setonsoundfinish" && handler.name() != "setonvideofinish")
+            return check.fail("the save holds the finish handler \"" + handler.name() + "\"");
+        if (check.block(handler, false)) return true;
+    }
     const SaveLogs& logs = record.logs;
-    for (const auto* lists : {&logs.messageLogs, &logs.propertySnapshots, &logs.layerLogs})
+    for (const auto* lists : {&logs.propertySnapshots, &logs.layerLogs})
         for (const auto& [name, blocks] : *lists)
             for (const CScriptBlock& block : blocks)
                 if (check.replayed(block)) return true;
-    for (const auto* blocks : {&logs.prohibit, &logs.pendingProhibit, &logs.indent, &logs.pendingIndent, &logs.effects})
-        for (const auto& [name, block] : *blocks)
-            if (check.replayed(block)) return true;
+    for (const auto& [name, block] : logs.effects)
+        if (check.replayed(block)) return true;
+    // A message layer's page and remembered tags replay like any log.
+    using Layer = CMessageDisplay::SavedLayer;
+    for (const auto& [name, layer] : record.messages.layers) {
+        for (const TextTag& tag : layer.record)
+            if (check.replayed(messagerecords::toBlock(tag))) return true;
+        for (const auto slot : {&Layer::prohibit, &Layer::pendingProhibit, &Layer::indent, &Layer::pendingIndent})
+            if ((layer.*slot) && check.replayed(messagerecords::toBlock(*(layer.*slot)))) return true;
+    }
     if (logs.musicPresent && check.replayed(logs.music)) return true;
     return false;
 }

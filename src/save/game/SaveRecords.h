@@ -10,6 +10,7 @@
 
 #include "script/CScriptBlock.h"
 #include "script/RunnerSaveState.h"
+#include "text/CMessageDisplay.h"
 
 namespace selvane {
 
@@ -21,9 +22,9 @@ struct SaveLogs {
     using BlockLists = std::map<std::string, std::vector<CScriptBlock>>;
     using Blocks = std::map<std::string, CScriptBlock>;
 
-    BlockLists messageLogs;        // per message layer, since its last clear
-    BlockLists propertySnapshots;  // per layer path: "lyprop" blocks to apply
-    Blocks prohibit, pendingProhibit, indent, pendingIndent;  // per message layer
+    // Per layer path: "lyprop" blocks holding properties that changed
+    // without a tag (a dragged layer's position), applied after the logs.
+    BlockLists propertySnapshots;
     BlockLists layerLogs;          // per layer path: the tags that built it
     Blocks effects;                // looping effects by effect id
     bool musicPresent = false;
@@ -36,6 +37,9 @@ struct SaveLogs {
 struct GameRecord {
     RunnerSaveState runner;
     std::int32_t autosaveMode = 0;
+    // The message layers: their pages, fonts, tweens, glyphs, icons and the
+    // settings they share.
+    CMessageDisplay::SavedState messages;
     SaveLogs logs;
 };
 

@@ -1,6 +1,7 @@
 #include "save/game/SaveReport.h"
 
 #include "save/CSerializer.h"
+#include "save/game/MessageLayerRecords.h"
 #include "save/game/SaveRecords.h"
 #include "script/CSelvane.h"
 #include "script/RunnerSaveState.h"
@@ -48,6 +49,44 @@ Json listsJson(const SaveLogs::BlockLists& lists, const Convert& text) {
     return json;
 }
 
+Json tweensJson(const CMessageDisplay::TweenList& tweens) {
+    Json json = Json::array();
+    for (const auto& t : tweens)
+        json.push_back(Json{{"param", t.param}, {"entire", t.entire}, {"ease", t.ease}, {"diff", t.diff},
+                            {"time", t.time}, {"delay", t.delay}, {"randomDelay", t.randomDelay}, {"out", t.out}});
+    return json;
+}
+
+Json messagesJson(const CMessageDisplay::SavedState& state, const Convert& text) {
+    Json layers = Json::object();
+    for (const auto& [name, layer] : state.layers) {
+        Json record = Json::array(), fonts = Json::array();
+        for (const TextTag& tag : layer.record) record.push_back(blockJson(messagerecords::toBlock(tag), text));
+        for (const CFontProperty& font : layer.pageStartFonts) fonts.push_back(text(font.toTagText()));
+        Json remembered = Json::object();
+        const std::pair<const char*, const std::optional<TextTag>*> slots[] = {
+            {"prohibit", &layer.prohibit}, {"pendingProhibit", &layer.pendingProhibit},
+            {"indent", &layer.indent}, {"pendingIndent", &layer.pendingIndent}};
+        for (const auto& [slot, tag] : slots)
+            if (*tag) remembered[slot] = blockJson(messagerecords::toBlock(**tag), text);
+        const auto& g = layer.glyph;
+        layers[text(name)] = Json{
+            {"layered", layer.layered}, {"record", record}, {"pageStartFonts", fonts}, {"remembered", remembered},
+            {"tweens", {{"in", tweensJson(layer.in)}, {"out", tweensJson(layer.out)},
+                        {"show", tweensJson(layer.show)}, {"hide", tweensJson(layer.hide)}}},
+            {"glyph", {{"homing", g.homing}, {"layer", g.hasLayer ? Json(text(g.layer)) : Json()},
+                       {"pageLayer", g.hasPageLayer ? Json(text(g.pageLayer)) : Json()},
+                       {"position", {g.left, g.top}}, {"pagePosition", {g.pageLeft, g.pageTop}}}},
+            {"icon", layer.icon.hasLayer ? Json(text(layer.icon.layer)) : Json()}};
+    }
+    Json stack = Json::array(), hide = Json::array();
+    for (const std::string& name : state.stack) stack.push_back(text(name));
+    for (const std::string& name : state.hideWindows) hide.push_back(text(name));
+    return Json{{"layers", layers},       {"current", text(state.current)},
+                {"stack", stack},         {"defaultFont", text(state.defaultFont.toTagText())},
+                {"hideWindows", hide},    {"backlogIncludesFonts", state.backlogIncludesFonts}};
+}
+
 Json gameJson(const GameRecord& record, const Convert& text) {
     const RunnerSaveState& r = record.runner;
     Json stack = Json::array();
@@ -68,6 +107,9 @@ Json gameJson(const GameRecord& record, const Convert& text) {
     Json keys = Json::object();
     if (r.keyBindings)
         for (const auto& [role, codes] : *r.keyBindings) keys[std::to_string(role)] = codes;
+    Json finish = Json::array(), sync = Json::array();
+    for (const CScriptBlock& block : r.finishHandlers) finish.push_back(blockJson(block, text));
+    for (const std::string& name : r.syncSounds) sync.push_back(text(name));
     const SaveLogs& logs = record.logs;
     Json order = Json::array();
     for (const std::string& path : logs.layerOrder) order.push_back(text(path));
@@ -82,9 +124,11 @@ Json gameJson(const GameRecord& record, const Convert& text) {
         {"keyHandlers", keyHandlers}, {"windowButtonHandlers", buttonHandlers}, {"globalHandlers", globals},
         {"directionHandler", blockJson(r.directionHandler, text)},
         {"defaultWindowButtonHandler", blockJson(r.defaultWindowButtonHandler, text)}, {"luaHandlers", lua},
-        {"messageLogs", listsJson(logs.messageLogs, text)}, {"propertySnapshots", listsJson(logs.propertySnapshots, text)},
-        {"prohibit", blocksJson(logs.prohibit, text)}, {"pendingProhibit", blocksJson(logs.pendingProhibit, text)},
-        {"indent", blocksJson(logs.indent, text)}, {"pendingIndent", blocksJson(logs.pendingIndent, text)},
+        {"finishHandlers", finish}, {"syncSounds", sync}, {"alreadyReadTracking", r.alreadyReadTracking},
+        {"avoid", {{"image", text(r.avoidImage)}, {"windowButton", r.avoidWindowButton}}},
+        {"hideAllowed", r.hideAllowed}, {"mouseHideDelay", r.mouseHideDelay},
+        {"messageLayers", messagesJson(record.messages, text)},
+        {"propertySnapshots", listsJson(logs.propertySnapshots, text)},
         {"layerLogs", listsJson(logs.layerLogs, text)}, {"effects", blocksJson(logs.effects, text)},
         {"musicPresent", logs.musicPresent}, {"music", blockJson(logs.music, text)},
         {"keyBindings", keys}, {"variables", stringsJson(r.variables, text)}, {"frames", frames}, {"layerOrder", order},
