@@ -104,6 +104,38 @@ TEST(SaveData, CallStackAndLocalFramesComeBack) {
     EXPECT_EQ(saving.game().var("back"), "inside");
 }
 
+// The runner's settings and its finish handlers come back with the save,
+// and a restored finish handler fires after the load.
+TEST(SaveData, RunnerSettingsAndFinishHandlersComeBack) {
+    TempDir saves;
+    SavingGame saving(Files{{"main.svt", "[automode syncse=a,b][alreadyread mode=0][avoid file=dim windowbutton=2]"
+                                         "[hide allow=0][setonsoundfinish id=rain label=rained]"
+                                         "[setonvideofinish id=film label=filmed][save file=slot.dat]@"
+                                         "[automode syncse=c][alreadyread mode=1][avoid file=\"\" windowbutton=0]"
+                                         "[hide allow=1][delonsoundfinish id=rain][delonvideofinish id=film]"
+                                         "[load file=slot.dat]\n"
+                                         "*rained\n[var name=fired data=rain]@"}},
+                      saves.path());
+    saving.run();
+    const RunnerSaveState saved = saving.game().engine().captureSaveState();
+    saving.click();
+    CSelvane& engine = saving.game().engine();
+    const RunnerSaveState loaded = engine.captureSaveState();
+    EXPECT_EQ(loaded.syncSounds, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(loaded.alreadyReadTracking);
+    EXPECT_EQ(loaded.avoidImage, "dim");
+    EXPECT_EQ(loaded.avoidWindowButton, 2);
+    EXPECT_FALSE(loaded.hideAllowed);
+    ASSERT_EQ(loaded.finishHandlers.size(), 2u);
+    EXPECT_EQ(loaded.finishHandlers, saved.finishHandlers);
+    ASSERT_NE(engine.videoFinishHandlers().find("film"), nullptr);
+    // Back at the click wait after the save tag: the sound's end runs its handler.
+    ASSERT_EQ(saving.game().mode(), CSelvane::kClickWait);
+    engine.soundFinished("rain");
+    saving.run();
+    EXPECT_EQ(saving.game().var("fired"), "rain");
+}
+
 struct AutosaveCase {
     const char* allow;
     bool changeGlobal;
