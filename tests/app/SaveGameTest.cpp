@@ -31,9 +31,9 @@ bool loadPng(const std::string& path, CSurface& surface) {
            CPng().load(surface, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-// Runs the game in `folder` headless for `frames` frames and writes the last
-// frame to `screenshot`.
-void runGame(const test::TempDir& dir, const std::string& screenshot, int frames) {
+// Runs the game in `folder` headless for `frames` frames (with the scripted
+// `input`) and writes the last frame to `screenshot`.
+void runGame(const test::TempDir& dir, const std::string& screenshot, int frames, const std::string& input = "") {
     const std::string savedBase = defaultBaseDirectory();
     RuntimeOptions options;
     options.gamePath = dir.str() + "/game";
@@ -42,6 +42,10 @@ void runGame(const test::TempDir& dir, const std::string& screenshot, int frames
     options.fixedStep = true;
     options.frames = frames;
     options.screenshotPath = screenshot;
+    if (!input.empty()) {
+        std::ofstream(dir.str() + "/input.txt") << input;
+        options.inputFile = dir.str() + "/input.txt";
+    }
     {
         SingleInstanceLock lock;
         ASSERT_TRUE(startUp(options, "/nonexistent/selvane", lock).proceed);
@@ -91,6 +95,27 @@ TEST(SaveGame, LayersAndFinishedTweensLoadIntoTheSameScreen) {
 // Pixels where any channel differs by more than a few levels: the edges of
 // the click-wait mark may blend a level or two apart in a game that drew it
 // at other places before; a missing or misplaced piece differs by far more.
+int differingPixels(const std::string& a, const std::string& b);
+
+// A layer the player dragged has no tag for where it stands: the save keeps
+// its position, and the loaded screen shows it there.
+TEST(SaveGame, DraggedLayerLoadsWhereThePlayerLeftIt) {
+    test::TempDir dir;
+    dir.write("game/system.ini", "[WINDOWS]\nWIDTH=160\nHEIGHT=120\nCHARSET=UTF-8\n");
+    dir.write("game/main.svt", "[lyc id=bg width=160 height=120 color=0x336699]\n"
+                               "[lyc id=knob width=20 height=20 color=0xff8800]\n"
+                               "[lyprop id=knob left=10 top=10 draggable=1]\n"
+                               "[flip]\n[wait time=600]\n[save file=slot.dat]\n@\n");
+    runGame(dir, dir.str() + "/saved.png", 50, "5 move 20 20\n6 down 01\n8 move 60 50\n10 move 100 80\n12 up 01\n");
+    ASSERT_TRUE(dir.exists("save/slot.dat"));
+    dir.write("game/main.svt", "[load file=slot.dat]\n");
+    runGame(dir, dir.str() + "/loaded.png", 10);
+    CSurface saved;
+    ASSERT_FALSE(loadPng(dir.str() + "/saved.png", saved));
+    EXPECT_NE(saved.getPixel(95, 75), saved.getPixel(0, 0)) << "the knob was dragged";
+    EXPECT_EQ(differingPixels(dir.str() + "/saved.png", dir.str() + "/loaded.png"), 0);
+}
+
 int differingPixels(const std::string& a, const std::string& b) {
     constexpr int kTolerance = 8;
     const auto channelsApart = [](std::uint32_t p, std::uint32_t q) {

@@ -144,8 +144,27 @@ CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its 
             }
             record.logs.layerOrder.push_back(path);
         }
+        snapshotDraggedLayers(record.logs);
     }
     return serialize(SaveKind::Game, [&record](CSerializer& out) { writeGameRecord(out, record); });
+}
+
+// A draggable layer moves under the player's pointer without a tag, so its
+// log does not hold where it stands: its position is kept as a snapshot.
+void CSaveData::snapshotDraggedLayers(SaveLogs& logs) {
+    logs.propertySnapshots.clear();
+    for (const auto& [path, tags] : m_layers->paths()) {
+        bool draggable = false;
+        for (const HistoryTag& tag : tags) {
+            if (tag.name != "lyprop") continue;
+            if (const auto it = tag.attributes.find("draggable"); it != tag.attributes.end()) draggable = it->second != "0";
+        }
+        LayerInfo info;
+        if (!draggable || !m_engine->subsystems().display->layerInfo(path, info)) continue;
+        logs.propertySnapshots[path].emplace_back(
+            "lyprop", CScriptBlock::Attributes{{"id", path}, {"left", std::to_string(info.left)}, {"top", std::to_string(info.top)}},
+            0);
+    }
 }
 
 CMemory CSaveData::serializeGlobal() {

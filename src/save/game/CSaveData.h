@@ -110,6 +110,7 @@ private:
         std::optional<CScriptBlock> tag;
     };
 
+    void snapshotDraggedLayers(SaveLogs& logs);
     CMemory serializeGlobal();
     CMemory serializeSystem();
     void post(SaveKind kind, std::string name, CMemory stream, const CScriptBlock* tag);
