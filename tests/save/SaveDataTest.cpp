@@ -421,6 +421,7 @@ TEST(SaveData, SizeHintsDoubleUntilTheyHoldTheWrittenStream) {
     saving.run();
     EXPECT_EQ(saving.data().sizeHint(SaveKind::Game), 20480u);
     saving.data().save(false, true, "slot.dat");
+    saving.data().drain();  // the writer thread serializes game saves
     EXPECT_EQ(saving.data().sizeHint(SaveKind::Game), 81920u);
     EXPECT_EQ(saving.data().sizeHint(SaveKind::Global), 2048u);
 }

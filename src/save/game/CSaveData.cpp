@@ -103,11 +103,14 @@ std::size_t CSaveData::sizeHint(SaveKind kind) const {
 // The stream starts with the kind's size hint as its chunk size; the hint
 // then doubles until it holds what was written.
 CMemory CSaveData::serialize(SaveKind kind, const std::function<void(CSerializer&)>& write) {
-    std::size_t& hint = kind == SaveKind::Game ? m_gameHint : kind == SaveKind::Global ? m_globalHint : m_systemHint;
-    CSerializer out(hint);
+    std::atomic<std::size_t>& hint =
+        kind == SaveKind::Game ? m_gameHint : kind == SaveKind::Global ? m_globalHint : m_systemHint;
+    CSerializer out(hint.load());
     write(out);
     CMemory stream = out.finish();
-    while (hint < stream.size()) hint *= 2;
+    std::size_t grown = hint.load();
+    while (grown < stream.size()) grown *= 2;
+    hint.store(grown);
     return stream;
 }
 
@@ -117,7 +120,7 @@ std::string CSaveData::nativeName(std::string_view name) const {
 
 // ---------------------------------------------------------------- writing
 
-CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its own record*/) {
+GameRecord CSaveData::captureGame(bool /*withBacklog: the backlog joins with its own record*/) {
     GameRecord record;
     record.runner = m_engine->captureSaveState();
     record.autosaveMode = m_autosaveMode;
@@ -146,6 +149,10 @@ CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its 
         }
         snapshotDraggedLayers(record.logs);
     }
+    return record;
+}
+
+CMemory CSaveData::serializeRecord(const GameRecord& record) {
     return serialize(SaveKind::Game, [&record](CSerializer& out) { writeGameRecord(out, record); });
 }
 
@@ -186,10 +193,11 @@ CMemory CSaveData::serializeSystem() {
     return serialize(SaveKind::System, [&record](CSerializer& out) { writeSystemRecord(out, record); });
 }
 
-void CSaveData::post(SaveKind kind, std::string name, CMemory stream, const CScriptBlock* tag) {
+void CSaveData::post(SaveKind kind, std::string name, std::function<CMemory()> make, const CScriptBlock* tag) {
     std::optional<CScriptBlock> tagCopy;
     if (tag) tagCopy = *tag;
-    m_writer.post([this, kind, name = std::move(name), stream = std::move(stream), tagCopy = std::move(tagCopy)] {
+    m_writer.post([this, kind, name = std::move(name), make = std::move(make), tagCopy = std::move(tagCopy)] {
+        const CMemory stream = make();
         // Looked up when the write happens, after every earlier write, so
         // that the new file replaces the one the lookup finds (an old
         // "SAVE01.DAT" for "save01.dat") and never hides behind it. The
@@ -215,12 +223,16 @@ bool CSaveData::save(bool withBacklog, bool withGlobal, std::string_view name, c
             return true;
         }
         callLuaHook(m_engine->luaHandlers().save, "[Lua] onSave %s: %s", name);
-        post(SaveKind::Game, std::string(name), serializeGame(withBacklog), tag);
+        // Serializing the copied record (a scope and its table for every
+        // remembered tag) is left to the writer thread: the frame only
+        // copies.
+        auto record = std::make_shared<GameRecord>(captureGame(withBacklog));
+        post(SaveKind::Game, std::string(name), [this, record] { return serializeRecord(*record); }, tag);
     }
     CSelvaneVariables& variables = m_engine->variables();
     if (withGlobal || variables.globalChanged()) {
-        post(SaveKind::Global, kGlobalFile, serializeGlobal(), tag);
-        post(SaveKind::System, kSystemFile, serializeSystem(), tag);
+        post(SaveKind::Global, kGlobalFile, [stream = serializeGlobal()] { return stream; }, tag);
+        post(SaveKind::System, kSystemFile, [stream = serializeSystem()] { return stream; }, tag);
         variables.setGlobalChanged(false);
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,8 +102,11 @@ public:
     std::int32_t loadedVersion() const { return m_loadedVersion; }
     const std::string& folder() const { return m_settings.folder; }
 
-    // The frame thread's part of a game save: the record, serialized.
-    CMemory serializeGame(bool withBacklog);
+    // The frame thread's part of a game save: the record, copied out of the
+    // engine. Serializing it is the writer thread's work.
+    GameRecord captureGame(bool withBacklog);
+    // The record, serialized (the stream a game save compresses).
+    CMemory serializeGame(bool withBacklog) { return serializeRecord(captureGame(withBacklog)); }
 
 private:
     struct Failure {
@@ -113,7 +117,9 @@ private:
     void snapshotDraggedLayers(SaveLogs& logs);
     CMemory serializeGlobal();
     CMemory serializeSystem();
-    void post(SaveKind kind, std::string name, CMemory stream, const CScriptBlock* tag);
+    CMemory serializeRecord(const GameRecord& record);
+    // Queues a write of the stream `make` gives (on the writer thread).
+    void post(SaveKind kind, std::string name, std::function<CMemory()> make, const CScriptBlock* tag);
     CMemory serialize(SaveKind kind, const std::function<void(CSerializer&)>& write);
     void restoreGame(GameRecord&& record);
     void applyGlobal(GlobalRecord&& record);
@@ -131,9 +137,10 @@ private:
     CSelvaneSound* m_sound = nullptr;
     SaveLogs m_logs;
     std::int32_t m_autosaveMode = kAutosaveNone;
-    std::size_t m_gameHint = 20480;
-    std::size_t m_globalHint = 2048;
-    std::size_t m_systemHint = 10240;
+    // The game hint changes on the writer thread.
+    std::atomic<std::size_t> m_gameHint{20480};
+    std::atomic<std::size_t> m_globalHint{2048};
+    std::atomic<std::size_t> m_systemHint{10240};
     std::int32_t m_loadedVersion = 0;
     SaveKind m_loadedKind = SaveKind::Game;
     std::shared_ptr<CTweenInfoSerializer> m_tweenSerializer;
