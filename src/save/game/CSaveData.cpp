@@ -124,31 +124,39 @@ GameRecord CSaveData::captureGame(bool /*withBacklog: the backlog joins with its
     GameRecord record;
     record.runner = m_engine->captureSaveState();
     record.autosaveMode = m_autosaveMode;
-    record.logs = m_logs;
     if (m_messages) record.messages = m_messages->saveState();
+    // The owners' state when they are attached; otherwise what the last load
+    // gave, so that a save made without them keeps it.
+    SaveLogs& logs = record.logs;
     if (m_sound) {
-        record.logs.musicPresent = m_sound->hasRememberedMusic();
-        record.logs.music = record.logs.musicPresent ? m_sound->rememberedMusic() : CScriptBlock();
-        record.logs.effects.clear();
+        logs.musicPresent = m_sound->hasRememberedMusic();
+        if (logs.musicPresent) logs.music = m_sound->rememberedMusic();
         // An empty tag stands for an effect played once: nothing to restart.
         for (const auto& [id, tag] : m_sound->rememberedEffects())
-            if (!tag.name().empty()) record.logs.effects.emplace(id, tag);
+            if (!tag.name().empty()) logs.effects.emplace(id, tag);
+    } else {
+        logs.musicPresent = m_logs.musicPresent;
+        logs.music = m_logs.music;
+        logs.effects = m_logs.effects;
     }
-    if (m_layers) {
-        record.logs.layerLogs.clear();
-        record.logs.layerOrder.clear();
-        for (const auto& [path, tags] : m_layers->paths()) {
-            auto& blocks = record.logs.layerLogs[path];
-            for (const HistoryTag& tag : tags) {
-                CScriptBlock::Attributes attributes;
-                attributes.reserve(tag.attributes.size());
-                for (const auto& [name, value] : tag.attributes) attributes.set(name, value);
-                blocks.emplace_back(tag.name, std::move(attributes), 0);
-            }
-            record.logs.layerOrder.push_back(path);
+    if (!m_layers) {
+        logs.layerLogs = m_logs.layerLogs;
+        logs.layerOrder = m_logs.layerOrder;
+        logs.propertySnapshots = m_logs.propertySnapshots;
+        return record;
+    }
+    for (const auto& [path, tags] : m_layers->paths()) {
+        auto& blocks = logs.layerLogs[path];
+        blocks.reserve(tags.size());
+        for (const HistoryTag& tag : tags) {
+            CScriptBlock::Attributes attributes;
+            attributes.reserve(tag.attributes.size());
+            for (const auto& [name, value] : tag.attributes) attributes.set(name, value);
+            blocks.emplace_back(tag.name, std::move(attributes), 0);
         }
-        snapshotDraggedLayers(record.logs);
+        logs.layerOrder.push_back(path);
     }
+    snapshotDraggedLayers(logs);
     return record;
 }
 
@@ -439,6 +447,11 @@ void CSaveData::restoreGame(GameRecord&& record) {
     if (m_sound) m_sound->setRemembered(m_logs.musicPresent, m_logs.music, m_logs.effects);
     if (m_logs.musicPresent) replay(m_logs.music);
     for (const auto& [id, block] : m_logs.effects) replay(block);
+    // The display's history holds the layer logs from now on.
+    if (m_layers) {
+        m_logs.layerLogs.clear();
+        m_logs.layerOrder.clear();
+    }
     // 11. The saved mode.
     m_engine->finishRestore(resumeMode, previousMode);
 }
