@@ -97,6 +97,23 @@ TEST(SaveGame, LayersAndFinishedTweensLoadIntoTheSameScreen) {
 // at other places before; a missing or misplaced piece differs by far more.
 int differingPixels(const std::string& a, const std::string& b);
 
+// A load tag with a transition type shows the restored screen through that
+// transition: half-way it is neither the screen before nor the saved one.
+TEST(SaveGame, LoadWithATransitionTypeCrossFadesIntoTheSavedScreen) {
+    test::TempDir dir;
+    dir.write("game/system.ini", "[WINDOWS]\nWIDTH=160\nHEIGHT=120\nCHARSET=UTF-8\n");
+    dir.write("game/main.svt", "[lyc id=bg width=160 height=120 color=0x336699]\n[flip]\n[save file=slot.dat]\n@\n");
+    runGame(dir, dir.str() + "/saved.png", 10);
+    dir.write("game/main.svt", "[lyc id=other width=160 height=120 color=0xffffff][flip]\n"
+                               "[load file=slot.dat type=1 time=1000]\n");
+    runGame(dir, dir.str() + "/before.png", 1);
+    runGame(dir, dir.str() + "/halfway.png", 32);
+    runGame(dir, dir.str() + "/after.png", 90);
+    EXPECT_GT(differingPixels(dir.str() + "/halfway.png", dir.str() + "/before.png"), 1000);
+    EXPECT_GT(differingPixels(dir.str() + "/halfway.png", dir.str() + "/saved.png"), 1000);
+    EXPECT_EQ(differingPixels(dir.str() + "/after.png", dir.str() + "/saved.png"), 0);
+}
+
 // A layer the player dragged has no tag for where it stands: the save keeps
 // its position, and the loaded screen shows it there.
 TEST(SaveGame, DraggedLayerLoadsWhereThePlayerLeftIt) {
