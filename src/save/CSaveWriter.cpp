@@ -1,5 +1,9 @@
 #include "save/CSaveWriter.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace selvane {
 
 CSaveWriter::CSaveWriter(bool threaded) {
@@ -34,6 +38,10 @@ void CSaveWriter::drain() {
 }
 
 void CSaveWriter::run() {
+    // Serializing and deflating a save takes milliseconds of CPU; on a
+    // machine with few cores the frame thread must win over it, so the
+    // writer runs at a lower priority (a thread's own nice value on Linux).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
