@@ -55,6 +55,11 @@ bool TextTweenInfoSerializer::read(CSerializer& serializer, std::any& value) {
     std::int32_t version = 0;
     serializer.get(10, version);
     transfer(serializer, *info, version == 0);
+    // The record ends with an untagged byte after its last field (tag 1):
+    // read it, so that whatever follows the record in its container is read
+    // from its own first byte.
+    std::uint8_t end = 0;
+    serializer.get(0, end);
     return true;
 }
 

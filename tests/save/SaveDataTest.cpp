@@ -136,6 +136,67 @@ TEST(SaveData, RunnerSettingsAndFinishHandlersComeBack) {
     EXPECT_EQ(saving.game().var("fired"), "rain");
 }
 
+// Every message-layer record comes back under its own tag: a field written
+// under another's tag, or read into the wrong layer, shows here.
+TEST(SaveData, MessageLayerRecordsRoundTrip) {
+    GameRecord written;
+    CMessageDisplay::SavedState& state = written.messages;
+    state.current = "msg";
+    state.stack = {"", "name"};
+    state.defaultFont.apply({{"size", "30"}});
+    state.hideWindows = {"msg", "name"};
+    state.backlogIncludesFonts = false;
+    CMessageDisplay::SavedLayer& msg = state.layers["msg"];
+    msg.record = {{"font", {{"size", "28"}}}, {"print", {{"data", "text"}}}, {"rt", {}}};
+    CFontProperty big;
+    big.apply({{"size", "40"}, {"left", "90"}});
+    msg.pageStartFonts = {CFontProperty(), big};
+    msg.prohibit = TextTag{"prohibit", {{"head", "x"}}};
+    msg.pendingIndent = TextTag{"wordparts", {{"parts", "ab"}}};
+    msg.in = {{2, false, 3, -1.0f, 240, 35, true, 0, false}};
+    msg.hide = {{0, true, 0, 20.0f, 100, 0, false, 0, true}};
+    msg.glyph = {true, true, false, "mark", "", 6, 4, 0, 0};
+    msg.icon = {true, "auto"};
+    CMessageDisplay::SavedLayer& name = state.layers["name"];
+    name.layered = true;
+    name.pendingProhibit = TextTag{"prohibit", {{"foot", "y"}}};
+    name.out = msg.in;
+    name.show = msg.hide;
+
+    CSerializer out;
+    writeGameRecord(out, written);
+    CSerializer in(out.finish());
+    GameRecord read;
+    readGameRecord(in, read);
+    const CMessageDisplay::SavedState& back = read.messages;
+    EXPECT_EQ(back.current, "msg");
+    EXPECT_EQ(back.stack, state.stack);
+    EXPECT_EQ(back.defaultFont, state.defaultFont);
+    EXPECT_EQ(back.hideWindows, state.hideWindows);
+    EXPECT_FALSE(back.backlogIncludesFonts);
+    ASSERT_EQ(back.layers.size(), 2u);
+    for (const auto& [layer, saved] : state.layers) {
+        const CMessageDisplay::SavedLayer& got = back.layers.at(layer);
+        EXPECT_EQ(got.layered, saved.layered) << layer;
+        EXPECT_EQ(got.record, saved.record) << layer;
+        EXPECT_EQ(got.pageStartFonts, saved.pageStartFonts) << layer;
+        EXPECT_EQ(got.prohibit, saved.prohibit) << layer;
+        EXPECT_EQ(got.pendingProhibit, saved.pendingProhibit) << layer;
+        EXPECT_EQ(got.indent, saved.indent) << layer;
+        EXPECT_EQ(got.pendingIndent, saved.pendingIndent) << layer;
+        EXPECT_EQ(got.in, saved.in) << layer;
+        EXPECT_EQ(got.out, saved.out) << layer;
+        EXPECT_EQ(got.show, saved.show) << layer;
+        EXPECT_EQ(got.hide, saved.hide) << layer;
+        EXPECT_EQ(got.glyph.homing, saved.glyph.homing) << layer;
+        EXPECT_EQ(got.glyph.layer, saved.glyph.layer) << layer;
+        EXPECT_EQ(got.glyph.left, saved.glyph.left) << layer;
+        EXPECT_EQ(got.glyph.top, saved.glyph.top) << layer;
+        EXPECT_EQ(got.icon.hasLayer, saved.icon.hasLayer) << layer;
+        EXPECT_EQ(got.icon.layer, saved.icon.layer) << layer;
+    }
+}
+
 struct AutosaveCase {
     const char* allow;
     bool changeGlobal;

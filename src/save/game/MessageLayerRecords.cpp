@@ -127,19 +127,27 @@ void tweens(CSerializer& io, std::uint32_t tag, Layers& layers, CMessageDisplay:
         io, tag, layers, [list](const SavedLayer& l) { return &(l.*list); },
         [list](SavedLayer& l, List&& tweens) { l.*list = std::move(tweens); },
         [](CSerializer& io, List& tweens) {
+            // Each tween as the "any" record the tween serializer writes, in
+            // its own scope; written by the serializer itself, so that the
+            // records never depend on what the process registered.
+            TextTweenInfoSerializer records;
             if (io.isWriting()) {
                 io.put(0, std::uint32_t(tweens.size()));
-                for (const auto& t : tweens) io.putAny(0, std::any(toRecord(t)));
+                for (const auto& t : tweens) {
+                    io.mark(0, true);
+                    records.write(io, std::any(toRecord(t)));
+                    io.close();
+                }
                 return false;
             }
             std::uint32_t count = 0;
             if (io.get(0, count) || count > io.remaining()) return true;
             for (std::uint32_t i = 0; i < count; ++i) {
                 std::any value = TextTweenInfo{};
-                if (io.getAny(0, value)) return true;
-                const auto* t = std::any_cast<TextTweenInfo>(&value);
-                if (!t) return true;
-                tweens.push_back(fromRecord(*t));
+                if (io.mark(0, true)) return true;
+                records.read(io, value);
+                io.close();
+                tweens.push_back(fromRecord(std::any_cast<const TextTweenInfo&>(value)));
             }
             return false;
         });
