@@ -1,5 +1,5 @@
 // Game saves: the frame thread's part of an autosave at a click wait with 100
-// layers of history (serializing and handing off to the writer; goal p95 at
+// layers of history (copying the record and handing it to the writer; goal p95 at
 // most 2 ms), the whole write including fsync, and a load up to the first
 // frame after it.
 #include <benchmark/benchmark.h>
