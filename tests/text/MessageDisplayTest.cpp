@@ -92,6 +92,58 @@ std::vector<std::string> names(const std::vector<TextTag>& tags) {
     return out;
 }
 
+// A load builds the display again from its saved state after the reset of
+// boot, replaying each page record the way the save data does.
+void restore(CMessageDisplay& display, std::map<std::string, CMessageDisplay::TagHandler>& handlers,
+             const CMessageDisplay::SavedState& state) {
+    display.reset();
+    display.restoreSettings(state);
+    for (const auto& [name, layer] : state.layers) {
+        display.beginRestoreLayer(name, layer);
+        for (const auto* committed : {&layer.prohibit, &layer.indent})
+            if (*committed) handlers[(*committed)->name]((*committed)->attributes, true);
+        for (const TextTag& tag : layer.record)
+            if (tag.name != "scein" && tag.name != "sceout") handlers[tag.name](tag.attributes, true);
+        display.endRestoreLayer(layer);
+    }
+    display.finishRestore(state);
+}
+
+// The window geometry a font tag of an earlier page set comes back from the
+// page-start fonts; the page stands revealed, so the next reveal tweens only
+// new text; the remembered tags and the current layer come back; a page whose
+// last scene tag was sceout stays hidden.
+TEST_F(Messages, ARestoredPageHasItsEarlierFontsAndContinuesItsReveal) {
+    fadeIn();
+    run("font", {{"left", "30"}, {"top", "12"}});
+    print("あい");
+    run("rp");
+    run("prohibit", {{"head", "。"}});
+    print("うえ");
+    run("chgmsg", {{"id", "name"}});
+    run("scetween", {{"mode", "add"}, {"type", "hide"}, {"param", "alpha"}, {"diff", "-255"}, {"time", "100"}});
+    print("ミナ");
+    run("sceout");
+    run("/chgmsg");
+    const CMessageDisplay::SavedState saved = display->saveState();
+
+    restore(*display, handlers, saved);
+    EXPECT_EQ(display->currentLayerName(), "msg");
+    EXPECT_EQ(layer().property().left, 30);
+    EXPECT_EQ(layer().property().top, 12);
+    EXPECT_EQ(chars().size(), 2u);
+    EXPECT_NE(display->rememberedTag("msg", ITextTagHost::RememberedSlot::Prohibit, false), nullptr);
+    EXPECT_EQ(alphas(), (std::vector<float>{1, 1}));
+    print("お");
+    display->revealText(false);
+    tweens.advance(10);
+    EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 0}));
+    CTextLayer& name = *display->findTextLayer("name");
+    ASSERT_FALSE(name.lines().empty());
+    for (const auto& block : name.lines().front()->blocks)
+        for (const auto& c : block->body) EXPECT_EQ(c->getAlpha(), 0) << "hidden by its sceout";
+}
+
 TEST_F(Messages, TextAppearsCharacterByCharacterAtTheTweenDelay) {
     fadeIn();
     print("あいう");
