@@ -10,6 +10,7 @@
 #include "app/EngineMessages.h"
 #include "text/CMessageDisplay.h"
 #include "app/EngineSound.h"
+#include "app/EngineTextEntry.h"
 #include "app/RunnerTouch.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
@@ -182,12 +183,15 @@ int runMainWindow(const RuntimeOptions& options) {
         auto debugger = std::make_shared<CSelvaneDebugger>(debugServer);
         subsystems.debugger = debugger;
         subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
+        auto textEntry = makeEngineTextEntry(owner, display.manager, messages);
+        subsystems.textEntry = textEntry;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         saveData->attach(*engine, &display.layers->history());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
         connectEngineMessages(*messages, *engine);
+        textEntry->attach(*engine);
         recordVoiceTagsIn(sound, [weak = std::weak_ptr<CMessageDisplay>(messages)](const CScriptBlock& block) {
             auto target = weak.lock();
             if (!target) return;

@@ -12,7 +12,9 @@ void CInput::update(std::uint32_t now) {
         if (code == inputcode::kWheelUp || code == inputcode::kWheelDown) continue;
         if (isHeldByEvents(code) || hasQueuedEvents(code)) continue;
         if (code == inputcode::kLeftButton && m_touchActive) continue;
-        setState(code, nextInputState(getState(code), m_devices.isKeyDown(code), now, getRepeatDelay(), pressTime(code)));
+        const bool button = code == inputcode::kLeftButton || code == inputcode::kRightButton || (code >= 4 && code <= 6);
+        const bool down = m_devices.isKeyDown(code) && (button || !m_keyboardTaken);
+        setState(code, nextInputState(getState(code), down, now, getRepeatDelay(), pressTime(code)));
     }
     m_devices.endSample();
     const GamePadState& pad = m_devices.pad();

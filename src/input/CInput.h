@@ -27,6 +27,10 @@ public:
 
     // Code 1 keeps its injected state while a touch is in progress.
     void setTouchActive(bool active) { m_touchActive = active; }
+    // While a text entry has the keyboard, keys read as released (typing a
+    // name must not start auto mode or skipping); the mouse and pad stay.
+    void setKeyboardTaken(bool taken) { m_keyboardTaken = taken; }
+    bool isKeyboardTaken() const { return m_keyboardTaken; }
 
 protected:
     bool accepts(int code) override;
@@ -36,6 +40,7 @@ private:
 
     DeviceState& m_devices;
     bool m_touchActive = false;
+    bool m_keyboardTaken = false;
     bool m_mouseSampled = false;
     // A point injected by touch stands until the mouse itself moves: the
     // tap's release frame must still point where the finger was.

@@ -3,6 +3,7 @@
 #include <climits>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/DeviceState.h"
@@ -81,6 +82,16 @@ public:
 
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;
+
+    // Text entry: while on, the desktop's input method composes into the
+    // window and TextInput / TextEditing events arrive; `caret` (client
+    // pixels) is where the input method places its candidate window. Calling
+    // it again while on only moves that place.
+    virtual void startTextInput(const PlatformRect& /*caret*/) {}
+    virtual void stopTextInput() {}
+    virtual bool isTextInputActive() const { return false; }
+    // The clipboard's text as UTF-8 (empty when it holds none).
+    virtual std::string clipboardText() { return {}; }
 
     // The next pending event, injected ones first; false when none is left
     // (the back-end then samples the game pad).

@@ -73,6 +73,7 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.video = orNull(std::move(m_subsystems.video));
     m_subsystems.http = orNull(std::move(m_subsystems.http));
     m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
+    m_subsystems.textEntry = orNull(std::move(m_subsystems.textEntry));
     // An effect that ends runs its setonsoundfinish handler.
     m_subsystems.sound->setSoundFinishHandler([this](const std::string& id) { soundFinished(id); });
     registerTags();
@@ -136,6 +137,7 @@ bool CSelvane::boot(bool reset) {
     if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->setVisible(true);
     m_subsystems.display->reset();
     m_subsystems.sound->reset();
+    m_subsystems.textEntry->reset();
     if (!reset) {
         setInitialVolumes(m_variables);
         m_subsystems.saveData->loadGlobalAndSystem();

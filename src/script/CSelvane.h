@@ -76,6 +76,7 @@ public:
         std::shared_ptr<IRunnerVideo> video{};
         std::shared_ptr<IRunnerHttp> http{};
         std::shared_ptr<IRunnerDebugger> debugger{};
+        std::shared_ptr<IRunnerTextEntry> textEntry{};
     };
 
     // The names of the Lua functions the engine calls at its events (a

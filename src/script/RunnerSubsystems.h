@@ -240,4 +240,13 @@ public:
     virtual void poll() {}
 };
 
+// The ime tag's entries (a text field, the in-game entry), which the runner
+// waits for.
+class IRunnerTextEntry {
+public:
+    virtual ~IRunnerTextEntry() = default;
+    // Boot: an open entry is dropped.
+    virtual void reset() {}
+};
+
 }  // namespace selvane

@@ -45,6 +45,15 @@ public:
 
     void* nativeHandle() const override { return nullptr; }
 
+    // Text input is a state only: scripted text arrives as injected events.
+    void startTextInput(const PlatformRect& caret) override {
+        m_textInput = true;
+        m_textCaret = caret;
+    }
+    void stopTextInput() override { m_textInput = false; }
+    bool isTextInputActive() const override { return m_textInput; }
+    const PlatformRect& textInputCaret() const { return m_textCaret; }
+
 protected:
     bool pollNativeEvent(PlatformEvent&) override { return false; }
 
@@ -61,6 +70,8 @@ private:
     bool m_maximized = false;
     bool m_minimized = false;
     int m_direction = 0;
+    bool m_textInput = false;
+    PlatformRect m_textCaret;
 };
 
 }  // namespace selvane

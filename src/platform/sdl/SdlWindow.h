@@ -47,6 +47,11 @@ public:
 
     void* nativeHandle() const override { return m_window; }
 
+    void startTextInput(const PlatformRect& caret) override;
+    void stopTextInput() override;
+    bool isTextInputActive() const override;
+    std::string clipboardText() override;
+
 protected:
     bool pollNativeEvent(PlatformEvent& event) override;
     void samplePad() override;
