@@ -94,13 +94,17 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
 // onto a second one. Golden frames of the story are to be taken once the
 // font renderer draws real glyphs (the stand-in draws boxes).
 // Plays the demo clicking at (x, y) every 20 frames; returns the variables
-// at exit as JSON without blanks.
+// at exit as JSON without blanks. The story asks the hero's name at its end
+// (the entry is open from about frame 510 on either branch): Return at frame
+// 600 ends it.
+constexpr const char* kNameEntered = "600 press RETURN\n";
+
 std::string play(int x, int y, const std::string& extraInput = "", const std::string& screenshot = "", int frames = 6000) {
     test::TempDir dir;
     {
         std::ofstream input(dir.str() + "/input.txt");
         for (int frame = 30; frame < 6000; frame += 20) input << frame << " click " << x << ' ' << y << '\n';
-        input << extraInput;
+        input << kNameEntered << extraInput;
     }
     RuntimeOptions options;
     options.frames = frames;
@@ -124,7 +128,30 @@ TEST(StoryGame, EachLinkOfTheChoiceLeadsToItsBranchAndTheStoryEnds) {
         EXPECT_NE(vars.find(std::string("\"demo.choice\":\"") + branch.choice + "\""), std::string::npos) << vars;
         EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << branch.choice;
         EXPECT_NE(vars.find("\"demo.overflowed\":\"1\""), std::string::npos) << "the long page overflowed";
+        EXPECT_NE(vars.find("\"demo.hero\":\"\u30cf\u30eb\""), std::string::npos) << "the default name";
     }
+}
+
+// The hero's name typed in Japanese through the input method: the default
+// name erased with Backspace (a whole character each), a composition shown
+// underlined in the message window, the committed kanji, one of them taken
+// back, and Return. The story's next line speaks the name; the picture of
+// the entry while composing matches its golden.
+TEST(StoryGame, TheHeroIsNamedThroughTheInputMethod) {
+    test::TempDir dir;
+    const std::string typing = "530 press 08\n"
+                               "532 press 08\n"
+                               "540 compose \u307f\u306a\u3068\n"
+                               "550 text \u6e4a\n"
+                               "552 text \u6597\n"
+                               "554 press 08\n"
+                               "560 compose \u307b\u3057\n";
+    const std::string shot = dir.str() + "/entry.png";
+    play(150, 590, typing, shot, 570);
+    expectGolden(shot, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-name-entry.png");
+    const std::string vars = play(150, 590, typing + "580 compose \"\"\n");
+    EXPECT_NE(vars.find("\"demo.hero\":\"\u6e4a\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos);
 }
 
 // The auto and skip buttons at the top right switch their modes from the
@@ -160,6 +187,7 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
         // will stand.
         std::ofstream story(input);
         for (int frame = 30; frame < 3980; frame += 20) story << frame << " click 150 590\n";
+        story << kNameEntered;
     }
     std::ofstream(input, std::ios::app) << "# the title is up by frame 4000\n"
                             "4000 move 100 100\n"
