@@ -18,7 +18,7 @@ constexpr float kPadding = 3;
 
 std::shared_ptr<ISurface> solidSurface(IGraphicsRenderer& renderer, int width, int height, std::uint32_t colour) {
     auto surface = renderer.createSurface();
-    if (!surface || surface->create(std::max(width, 1), std::max(height, 1), SurfaceFormatAlpha, 0)) return nullptr;
+    if (!surface || surface->create(std::max(width, 1), std::max(height, 1), SurfaceFormatOpaque, 0)) return nullptr;
     surface->fill(colour);
     return surface;
 }

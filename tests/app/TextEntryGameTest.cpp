@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "files/CharacterSet.h"
 #include "files/TextEncoding.h"
+#include "render/CPng.h"
+#include "render/CSurface.h"
 #include "support/TempDir.h"
 
 namespace selvane {
@@ -31,7 +34,8 @@ protected:
 
     // Runs the UTF-8 `scenario`, stored in the game's encoding, for `frames`
     // frames; the variables at exit as JSON (UTF-8) without blanks.
-    std::string run(const std::string& scenario, const std::string& input, long long frames) {
+    std::string run(const std::string& scenario, const std::string& input, long long frames,
+                    const std::string& screenshot = "") {
         folder.write("main.svt", utf8ToEngine(scenario, GetParam()));
         folder.write("input.txt", input);
         RuntimeOptions options;
@@ -42,6 +46,7 @@ protected:
         options.dumpVarsPath = (folder.path() / "vars.json").string();
         options.logPath = (folder.path() / "log.txt").string();
         options.logLevel = 1;
+        options.screenshotPath = screenshot;
         EXPECT_EQ(runMainWindow(options), 0);
         std::string vars = folder.read("vars.json");
         vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }),
@@ -78,6 +83,24 @@ TEST_P(TextEntryGame, AFieldTakesTypedTextAndEndsWithEnterAfterItsFirstSecond) {
     vars = run(kField, input, 100);
     EXPECT_TRUE(has(vars, "name", "\u5c71\u7530\u592a")) << vars;
     EXPECT_TRUE(has(vars, "after", "1"));
+}
+
+// The field is drawn over the game picture while it is open (a white box
+// with a grey border at its rectangle) and is gone once Enter ended it.
+TEST_P(TextEntryGame, TheFieldIsShownWhileOpenAndRemovedAfterEnter) {
+    const auto pixel = [this](int frames, int x, int y) {
+        const std::string shot = (folder.path() / "shot.png").string();
+        run(kField, "5 text \u592a\u90ce\n70 press RETURN\n", frames, shot);
+        const std::string bytes = folder.read("shot.png");
+        CSurface surface;
+        if (CPng().load(surface, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
+            return 0xDEADu;
+        return surface.getPixel(x, y) & 0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(30, 100, 200), 0x808080u) << "the border";
+    EXPECT_EQ(pixel(30, 395, 215), 0xFFFFFFu) << "inside, right of the text";
+    EXPECT_EQ(pixel(30, 99, 200), 0u) << "outside";
+    EXPECT_EQ(pixel(80, 395, 215), 0u) << "removed after Enter";
 }
 
 // The in-game entry draws into the message layer, commits what the input
