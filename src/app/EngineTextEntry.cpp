@@ -155,10 +155,6 @@ void EngineTextEntry::imeTag(const CScriptBlock& block) {
     if (block.get("type") == "field") {
         const int left = std::atoi(block.get("left").c_str()), top = std::atoi(block.get("top").c_str());
         const int width = std::atoi(block.get("width").c_str()), height = std::atoi(block.get("height").c_str());
-        m_fieldRect[0] = left;
-        m_fieldRect[1] = top;
-        m_fieldRect[2] = width;
-        m_fieldRect[3] = height;
         if (m_fieldView) m_fieldView->remove();
         m_fieldView = std::make_shared<FieldView>(m_display, m_glyphs ? m_glyphs() : nullptr, encoding);
         m_field = std::make_shared<CTextField>(m_fieldView);

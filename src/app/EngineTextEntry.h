@@ -60,8 +60,6 @@ private:
     std::shared_ptr<CTextField> m_field;
     std::shared_ptr<FieldView> m_fieldView;
     std::shared_ptr<CIme> m_ime;
-    // The last field's rectangle in game pixels.
-    int m_fieldRect[4] = {0, 0, 0, 0};
     bool m_waiting = false;
 };
 
