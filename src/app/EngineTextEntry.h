@@ -17,6 +17,7 @@ class CSelvane;
 class CTextField;
 class CTextFieldLayer;
 class IGlyphSource;
+struct PlatformEvent;
 
 // The ime tag of a running game: the text field over the game picture and
 // the in-game entry drawn into the current message layer, fed by the
@@ -33,8 +34,8 @@ public:
     EngineTextEntry(const EngineTextEntry&) = delete;
     EngineTextEntry& operator=(const EngineTextEntry&) = delete;
 
-    // Registers the ime tag with the engine, which must outlive nothing of
-    // this object's use (the window owns both).
+    // Registers the ime tag with the engine that holds this service as its
+    // text-entry subsystem.
     void attach(CSelvane& engine);
     void reset() override;
 
@@ -46,7 +47,7 @@ private:
     class FieldView;
     class MessageCanvas;
 
-    bool onEvent(const struct PlatformEvent& event);
+    bool onEvent(const PlatformEvent& event);
     void openEntry();
     void finishEntry();
     void closeEntries();
