@@ -80,7 +80,10 @@ void CGpuLayer::render(const CMatrix2D& world, float alpha, std::uint32_t dirty)
         getMaskTransition(quad.maskVague, quad.maskStep);
     }
     quad.alpha = alpha;
+    quad.alphaByte = alphaByte(alpha);
     quad.mode = getLayerMode();
+    quad.keyed = m_keyed != nullptr;
+    quad.sourceFormat = surface->getFormat();
     quad.negative = getNegative();
     quad.grayscale = getGrayscale();
     quad.colorMultiply = getColorMultiply() & 0x00FFFFFFu;

@@ -18,7 +18,8 @@ namespace selvane {
 struct CGpuRenderer::Program {
     GLuint id = 0;
     GLint worldX, worldY, source, textureSize, targetSize;
-    GLint vague, step, alpha, negative, grayscale, multiply, colorMultiply, blend, backOrigin;
+    GLint vague, step, negative, grayscale, multiply, colorMultiply, blend, backOrigin;
+    GLint alphaByte, opaqueSource, opaqueTexture, keyed, region;
 };
 
 namespace {
@@ -115,21 +116,17 @@ bool CGpuRenderer::setUp() {
     // The plain program is made now, so that a driver that cannot build it
     // fails the initialisation instead of every draw.
     const auto start = std::chrono::steady_clock::now();
-    if (!program(0, false)) return true;
+    if (!program(0, false, false)) return true;
     m_programMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
-    // A layer at whole pixels, neither turned nor scaled, samples texel
-    // centres exactly: nearest sampling gives the same pixels at a fraction
-    // of the cost on a CPU rasteriser.
-    glGenSamplers(2, m_samplers);
-    for (int i = 0; i < 2; ++i) {
-        const GLint filter = i == 0 ? GL_NEAREST : GL_LINEAR;
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, filter);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, filter);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    // Layers read single texels: a moved layer samples texel centres, and a
+    // turned or scaled one weighs four texels itself (the fragment shader).
+    glGenSamplers(1, &m_sampler);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_DEPTH_TEST);
@@ -137,21 +134,25 @@ bool CGpuRenderer::setUp() {
     return glGetError() != GL_NO_ERROR;
 }
 
-const CGpuRenderer::Program* CGpuRenderer::program(int maskMode, bool alphaTarget) {
-    const int key = maskMode * 2 + (alphaTarget ? 1 : 0);
+const CGpuRenderer::Program* CGpuRenderer::program(int maskMode, bool alphaTarget, bool resample) {
+    const int key = maskMode * 4 + (alphaTarget ? 2 : 0) + (resample ? 1 : 0);
     auto& slot = m_programs[key];
     if (slot) return slot->id ? slot.get() : nullptr;
     slot = std::make_unique<Program>();
     const std::string fragment = "#version 330 core\n#define MASK_MODE " + std::to_string(maskMode) +
-                                 "\n#define ALPHA_TARGET " + (alphaTarget ? "1" : "0") + "\n" + gpu::kLayerFragmentShader;
+                                 "\n#define ALPHA_TARGET " + (alphaTarget ? "1" : "0") +
+                                 "\n#define RESAMPLE " + (resample ? "1" : "0") + "\n" + gpu::kLayerFragmentShader;
     Program& p = *slot;
     p.id = link(gpu::kLayerVertexShader, fragment.c_str());
     if (!p.id) return nullptr;
     const auto at = [&p](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
     p.worldX = at("worldX"), p.worldY = at("worldY"), p.source = at("source"), p.textureSize = at("textureSize");
-    p.targetSize = at("targetSize"), p.vague = at("vague"), p.step = at("step"), p.alpha = at("alpha");
+    p.targetSize = at("targetSize"), p.vague = at("vague"), p.step = at("step");
     p.negative = at("negative"), p.grayscale = at("grayscale"), p.multiply = at("multiply");
     p.colorMultiply = at("colorMultiply"), p.blend = at("blend"), p.backOrigin = at("backOrigin");
+    p.alphaByte = at("alphaByte"), p.opaqueSource = at("opaqueSource"), p.keyed = at("keyed");
+    p.opaqueTexture = at("opaqueTexture");
+    p.region = at("region");
     glUseProgram(p.id);
     glUniform1i(at("fore"), 0);
     glUniform1i(at("mask"), 1);
@@ -165,8 +166,8 @@ void CGpuRenderer::release() {
         if (p->id) glDeleteProgram(p->id);
     m_programs.clear();
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
-    if (m_samplers[0]) glDeleteSamplers(2, m_samplers);
-    m_samplers[0] = m_samplers[1] = 0;
+    if (m_sampler) glDeleteSamplers(1, &m_sampler);
+    m_sampler = 0;
     if (m_screenFramebuffer) glDeleteFramebuffers(1, &m_screenFramebuffer);
     for (GLuint texture : {m_screenTexture, m_backTexture})
         if (texture) glDeleteTextures(1, &texture);
@@ -350,7 +351,11 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
     int width = 0, height = 0;
     bool alphaTarget = false;
     if (!bindTarget(width, height, alphaTarget)) return;
-    const Program* chosen = program(!quad.mask ? 0 : quad.maskVague < 0 ? 1 : 2, alphaTarget);
+    // Maps of whole pixels onto whole pixels (and layers that are only
+    // moved: the rasteriser then picks the texel a software blit at the
+    // rounded position shows) read single texels; every other map resamples.
+    const bool nearest = quad.world.isLinearIdentity() || quad.world.isPixelAligned();
+    const Program* chosen = program(!quad.mask ? 0 : quad.maskVague < 0 ? 1 : 2, alphaTarget, !nearest);
     if (!chosen) return;
     glViewport(0, 0, width, height);
     if (m_target && m_clearPending) {
@@ -369,18 +374,25 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
     glUniform2f(u.targetSize, static_cast<float>(width), static_cast<float>(height));
     glUniform1f(u.vague, static_cast<float>(std::max(quad.maskVague, 0)));
     glUniform1f(u.step, static_cast<float>(quad.maskStep));
-    glUniform1f(u.alpha, quad.alpha);
+    glUniform1i(u.alphaByte, quad.alphaByte);
+    // A colour-key layer composes as an opaque image, whatever its alpha.
+    glUniform1i(u.opaqueSource, (quad.sourceFormat == SurfaceFormatOpaque && !quad.mask) || quad.keyed);
+    glUniform1i(u.keyed, quad.keyed);
+    glUniform1i(u.opaqueTexture, quad.sourceFormat == SurfaceFormatOpaque && !quad.keyed);
     glUniform1i(u.negative, quad.negative);
     glUniform1i(u.grayscale, quad.grayscale);
     glUniform1i(u.multiply, quad.colorMultiply != 0);
     glUniform3f(u.colorMultiply, static_cast<float>((quad.colorMultiply >> 16) & 0xFF) / 255.0f,
                 static_cast<float>((quad.colorMultiply >> 8) & 0xFF) / 255.0f,
                 static_cast<float>(quad.colorMultiply & 0xFF) / 255.0f);
-    const bool wholePixels = quad.world.isLinearIdentity() && quad.world.c == std::floor(quad.world.c) &&
-                             quad.world.f == std::floor(quad.world.f) && quad.source.left() == std::floor(quad.source.left()) &&
-                             quad.source.top() == std::floor(quad.source.top());
-    glBindSampler(0, m_samplers[wholePixels ? 0 : 1]);
-    glBindSampler(1, m_samplers[wholePixels ? 0 : 1]);
+    // The region the software compositor reads: the clip in whole texels.
+    const int left = std::clamp(static_cast<int>(quad.source.left()), 0, quad.sourceWidth - 1);
+    const int top = std::clamp(static_cast<int>(quad.source.top()), 0, quad.sourceHeight - 1);
+    const int right = std::clamp(static_cast<int>(quad.source.left()) + static_cast<int>(quad.source.width()), left + 1, quad.sourceWidth);
+    const int bottom = std::clamp(static_cast<int>(quad.source.top()) + static_cast<int>(quad.source.height()), top + 1, quad.sourceHeight);
+    glUniform4i(u.region, left, top, right - 1, bottom - 1);
+    glBindSampler(0, m_sampler);
+    glBindSampler(1, m_sampler);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, quad.texture);
     glActiveTexture(GL_TEXTURE1);

@@ -25,7 +25,10 @@ struct GpuQuad {
     unsigned mask = 0;          // 0: none
     int maskVague = -1, maskStep = 0;
     float alpha = 1.0f;
+    int alphaByte = 255;        // alpha as the software compositor rounds it
     int mode = 0;               // layer mode
+    bool keyed = false;         // the texture is a colour-key copy (alpha 0: key)
+    int sourceFormat = 2;       // the surface's format
     bool negative = false, grayscale = false;
     std::uint32_t colorMultiply = 0;  // 0: none
 };
@@ -85,9 +88,9 @@ private:
     bool bindTarget(int& width, int& height, bool& alphaTarget);
     bool copyBack(const GpuQuad& quad, int width, int height, int originUniform);
     struct Program;
-    // The program for a mask kind (0 none, 1 mask, 2 rule) and target kind,
-    // linked on first use; null when it cannot be built.
-    const Program* program(int maskMode, bool alphaTarget);
+    // The program for a mask kind (0 none, 1 mask, 2 rule), target kind and
+    // sampling, linked on first use; null when it cannot be built.
+    const Program* program(int maskMode, bool alphaTarget, bool resample);
 
     std::unique_ptr<IGlContext> m_context;
     IPlatformWindow* m_platform;
@@ -96,7 +99,7 @@ private:
     double m_programMilliseconds = 0;
     int m_width = 0, m_height = 0;
     unsigned m_vertexArray = 0;
-    unsigned m_samplers[2] = {0, 0};  // nearest, linear
+    unsigned m_sampler = 0;  // nearest
     unsigned m_screenTexture = 0, m_screenFramebuffer = 0;
     unsigned m_backTexture = 0;
     int m_backWidth = 0, m_backHeight = 0;
