@@ -216,7 +216,7 @@ void CDisplayManager::renderFrame() {
         return;
     m_changedSinceDraw = false;
     if (m_powerSaving == 2) m_powerSaving = 1;
-    if (m_renderer->beginFrame()) layout();
+    if (m_renderer->beginFrame()) restoreAfterDeviceChange();
     m_renderer->setRenderTarget(nullptr);
     if (m_framesToClear > 0) {
         --m_framesToClear;
@@ -259,6 +259,21 @@ void CDisplayManager::renderFrame() {
 
 void CDisplayManager::redraw() {
     if (m_composedFrames > 0) m_renderer->endFrame();
+}
+
+void CDisplayManager::restoreAfterDeviceChange() {
+    // The window's size may have changed, and what was drawn into render
+    // targets went with the old device: the transition's back page, the
+    // intermediate-render groups (the borders are drawn again by layout).
+    layout();
+    if (m_transition != TransitionNone) m_backPageChanged = true;
+    m_root->markIntermediateStale();
+    const auto mark = [](const std::shared_ptr<IDisplayObject>& object) {
+        if (auto* set = dynamic_cast<CLayerSet*>(object.get())) set->markIntermediateStale();
+    };
+    for (const auto& [name, layer] : m_messageLayers) mark(layer);
+    for (const auto& [id, element] : m_uiElements) mark(element);
+    mark(m_topLayer);
 }
 
 void CDisplayManager::recreateDevice() {

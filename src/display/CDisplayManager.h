@@ -122,6 +122,8 @@ public:
     std::int64_t getComposedFrames() const { return m_composedFrames; }
 
 private:
+    // After beginFrame reports a new or recreated device.
+    void restoreAfterDeviceChange();
     void construct(const DisplaySettings& settings);
     void dropRuleMask();
     bool managerElementsDirty() const;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "display/CGdiRenderer.h"
 #include "display/CGpuLayer.h"
 #include "display/CGpuSurface.h"
 #include "display/GpuPrograms.h"
@@ -73,9 +74,10 @@ CGpuRenderer::~CGpuRenderer() {
     if (m_context && !m_context->makeCurrent()) release();
 }
 
-bool CGpuRenderer::makeCurrent() { return !m_context || m_context->makeCurrent(); }
+bool CGpuRenderer::makeCurrent() { return m_fallback || !m_context || m_context->makeCurrent(); }
 
-bool CGpuRenderer::initialize(CMainWindow*) {
+bool CGpuRenderer::initialize(CMainWindow* window) {
+    if (m_fallback) return m_fallback->initialize(window);
     if (!m_platform) return true;
     PlatformSize size = m_platform->clientSize();
     if ((size.width < 1 || size.height < 1) && m_platform->isMinimized()) {
@@ -91,8 +93,13 @@ bool CGpuRenderer::initialize(CMainWindow*) {
 
 bool CGpuRenderer::initializeWithSize(int width, int height) {
     m_target.reset();
+    if (m_fallback) return m_fallback->initializeWithSize(width, height);
     if (width < 1 || height < 1 || makeCurrent()) return true;
     if (!m_vertexArray && setUp()) return true;
+    return makeScreen(width, height);
+}
+
+bool CGpuRenderer::makeScreen(int width, int height) {
     if (m_screenTexture) {
         glDeleteFramebuffers(1, &m_screenFramebuffer);
         glDeleteTextures(1, &m_screenTexture);
@@ -191,14 +198,62 @@ void CGpuRenderer::deleteRetired() {
     m_retiredTextures.clear();
 }
 
+void CGpuRenderer::enroll(CGpuSurface* surface) {
+    std::lock_guard lock(m_surfacesLock);
+    m_surfaces.insert(surface);
+}
+
+void CGpuRenderer::withdraw(CGpuSurface* surface) {
+    std::lock_guard lock(m_surfacesLock);
+    m_surfaces.erase(surface);
+}
+
 bool CGpuRenderer::beginFrame() {
+    if (m_fallback) return m_fallback->beginFrame();
     if (makeCurrent()) return false;
+    if (m_context->checkReset()) {
+        recover();
+        return true;
+    }
     deleteRetired();
     glBindVertexArray(m_vertexArray);
     return false;
 }
 
+void CGpuRenderer::forgetObjects() {
+    m_programs.clear();
+    m_vertexArray = m_sampler = m_screenTexture = m_screenFramebuffer = m_backTexture = 0;
+    m_backWidth = m_backHeight = 0;
+    {
+        std::lock_guard lock(m_retiredLock);
+        m_retiredTextures.clear();
+        m_retiredFramebuffers.clear();
+    }
+    std::lock_guard lock(m_surfacesLock);
+    for (CGpuSurface* surface : m_surfaces) surface->forgetTexture();
+}
+
+void CGpuRenderer::recover() {
+    forgetObjects();
+    m_target.reset();
+    if (!m_context->recreate() && !setUp() && !makeScreen(m_width, m_height)) {
+        std::fprintf(stderr, "selvane: the GL context was lost; it was made again\n");
+        glBindVertexArray(m_vertexArray);
+        return;
+    }
+    std::fprintf(stderr, "selvane: the GL context was lost and cannot be made again; drawing in software\n");
+    forgetObjects();
+    auto fallback = std::make_shared<CGdiRenderer>(m_platform);
+    if ((m_platform && !fallback->initialize(nullptr)) || !fallback->initializeWithSize(m_width, m_height))
+        m_fallback = std::move(fallback);
+}
+
+std::shared_ptr<ISurface> CGpuRenderer::getRenderTarget() const {
+    return m_target || !m_fallback ? m_target : m_fallback->getRenderTarget();
+}
+
 void CGpuRenderer::endFrame() {
+    if (m_fallback) return m_fallback->endFrame();
     if (!m_context || !m_screenFramebuffer || makeCurrent()) return;
     int width = 0, height = 0;
     m_context->getDrawableSize(width, height);
@@ -234,7 +289,11 @@ bool CGpuRenderer::bindTarget(int& width, int& height, bool& alphaTarget) {
 }
 
 void CGpuRenderer::clear() {
-    if (makeCurrent()) return;
+    if (m_fallback && !m_target) return m_fallback->clear();
+    if (makeCurrent()) {
+        if (m_target) m_target->clear();
+        return;
+    }
     int width = 0, height = 0;
     bool alphaTarget = false;
     if (!bindTarget(width, height, alphaTarget)) {
@@ -247,6 +306,7 @@ void CGpuRenderer::clear() {
 }
 
 void CGpuRenderer::captureScreen(ISurface& surface) {
+    if (m_fallback) return m_fallback->captureScreen(surface);
     if (surface.create(m_width, m_height, SurfaceFormatOpaque, 0) || m_width == 0 || makeCurrent()) return;
     readPixels(m_screenFramebuffer, m_width, m_height, SurfaceFormatOpaque, surface.getLine(0));
 }

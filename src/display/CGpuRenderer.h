@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "display/CMatrix2D.h"
@@ -12,6 +13,7 @@
 
 namespace selvane {
 
+class CGdiRenderer;
 class CGpuSurface;
 class IGlContext;
 class IPlatformWindow;
@@ -39,6 +41,12 @@ struct GpuQuad {
 // default framebuffer), which endFrame shows in the window. Surfaces are
 // textures with a memory copy (CGpuSurface); a surface selected as target
 // gets a framebuffer of its own.
+//
+// A lost context (a GPU reset the driver reports) is made again at the next
+// beginFrame with every GL object: programs, the screen, and each surface's
+// texture from its memory copy (drawn targets come back empty and are drawn
+// again by their owners). When no new context can be had, drawing goes on in
+// software into a memory screen presented to the same window.
 class CGpuRenderer : public IGraphicsRenderer, public std::enable_shared_from_this<CGpuRenderer> {
 public:
     // platform: the window whose client size the screen takes (null for a
@@ -49,12 +57,15 @@ public:
     bool initialize(CMainWindow* window) override;
     // A screen of this size (tests, benchmarks, headless runs). True on failure.
     bool initializeWithSize(int width, int height);
+    // True when the context was lost or made again since the last frame:
+    // the caller lays the screen out again and redraws what lives only in
+    // render targets.
     bool beginFrame() override;
     void endFrame() override;
     void clear() override;
     int getWidth() const override { return m_width; }
     int getHeight() const override { return m_height; }
-    std::shared_ptr<ISurface> getRenderTarget() const override { return m_target; }
+    std::shared_ptr<ISurface> getRenderTarget() const override;
     void setRenderTarget(std::shared_ptr<ISurface> target) override { m_target = std::move(target); }
     void captureScreen(ISurface& surface) override;
     bool isClearPending() const override { return m_clearPending; }
@@ -67,9 +78,16 @@ public:
     bool isHardware() const { return m_hardware; }
     // Milliseconds the first layer program took to compile and link.
     double getProgramMilliseconds() const { return m_programMilliseconds; }
+    // Drawing went over to software after a lost context could not be made
+    // again; layers then compose as the software renderer's do.
+    bool isSoftwareFallback() const { return m_fallback != nullptr; }
 
     // --- for CGpuSurface and CGpuLayer (engine thread) ---
+    // True on failure (also after the fall-back to software).
     bool makeCurrent();
+    // Surfaces of this renderer, told when their GL objects are gone (any thread).
+    void enroll(CGpuSurface* surface);
+    void withdraw(CGpuSurface* surface);
     unsigned makeTexture(int width, int height, int format);
     void uploadTexture(unsigned texture, int width, int height, int format, const std::uint8_t* pixels);
     unsigned makeFramebuffer(unsigned texture);
@@ -82,7 +100,14 @@ public:
 
 private:
     bool setUp();
+    // The persistent screen of the given size. True on failure.
+    bool makeScreen(int width, int height);
     void release();
+    // After a reset: drops every GL object name (deleting them in a new
+    // context would hit its own objects) and makes the context and the
+    // renderer's objects again, or falls back to software.
+    void recover();
+    void forgetObjects();
     void deleteRetired();
     // Binds the current target; false when there is none to draw into.
     bool bindTarget(int& width, int& height, bool& alphaTarget);
@@ -108,6 +133,9 @@ private:
     std::mutex m_retiredLock;
     std::vector<unsigned> m_retiredTextures, m_retiredFramebuffers;
     std::map<int, std::unique_ptr<Program>> m_programs;
+    std::mutex m_surfacesLock;
+    std::set<CGpuSurface*> m_surfaces;
+    std::shared_ptr<CGdiRenderer> m_fallback;
 };
 
 }  // namespace selvane

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
@@ -341,6 +342,119 @@ TEST_F(GpuConformanceTest, DrawnSurfacesReadBackTopRowFirst) {
     gpuRenderer->setRenderTarget(nullptr);
     EXPECT_EQ(target->getPixel(3, 0), 0xFF00FF00u);
     EXPECT_EQ(target->getPixel(3, 5), 0u);
+}
+
+// A surfaceless context a test can lose: the next checkReset reports the
+// loss, and recreate destroys the context with every object in it before it
+// makes a new one, as a driver's reset does; or it fails, when told to.
+struct LossSwitch {
+    bool lose = false;
+    bool cannotRecreate = false;
+    int recreated = 0;
+};
+
+class CLosableGlContext : public IGlContext {
+public:
+    CLosableGlContext(std::unique_ptr<IGlContext> inner, std::shared_ptr<LossSwitch> loss)
+        : m_inner(std::move(inner)), m_loss(std::move(loss)) {}
+    bool makeCurrent() override { return !m_inner || m_inner->makeCurrent(); }
+    void swapBuffers() override {}
+    void getDrawableSize(int& width, int& height) override { width = height = 0; }
+    bool checkReset() override { return std::exchange(m_loss->lose, false); }
+    bool recreate() override {
+        m_inner.reset();
+        if (m_loss->cannotRecreate) return true;
+        std::string error;
+        m_inner = createSurfacelessGlContext(error);
+        ++m_loss->recreated;
+        return !m_inner;
+    }
+
+private:
+    std::unique_ptr<IGlContext> m_inner;
+    std::shared_ptr<LossSwitch> m_loss;
+};
+
+class GpuContextLossTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto context = createSurfacelessGlContext(error);
+        if (!context) GTEST_SKIP() << "no OpenGL 3.3 context";
+        gpu = std::make_shared<CGpuRenderer>(std::make_unique<CLosableGlContext>(std::move(context), loss), nullptr);
+        ASSERT_FALSE(gpu->initializeWithSize(kWidth, kHeight));
+    }
+
+    // Everything that lives on the GPU: uploaded images (opaque, with
+    // alpha, colour-keyed, masked), a turned layer, and a group drawn into
+    // a render target.
+    static void busyScene(Stage& s) {
+        s.add("0", s.surface(kWidth, kHeight, 1, gradient));
+        s.add("1", s.surface(16, 16, 2, disc), {{"left", "4"}, {"top", "4"}, {"rotate", "20"}});
+        auto keyed = s.add("2", s.surface(12, 12, 1, [](int x, int y) { return (x + y) % 4 == 0 ? 0xFF00FF00u : 0xFF3040C0u; }),
+                           {{"left", "24"}, {"top", "4"}});
+        keyed->getEditablePage()->setLayerMode(LayerModeColorKey);
+        std::dynamic_pointer_cast<ILayer>(keyed->getEditablePage())->setColorKey(0x00FF00);
+        auto masked = s.add("3", s.surface(12, 12, 1, checker), {{"left", "40"}, {"top", "4"}});
+        std::dynamic_pointer_cast<ILayer>(masked->getEditablePage())->setMask(s.surface(12, 12, 0, [](int x, int) { return x * 20; }));
+        auto group = std::make_shared<CSelvaneLayer>(s.renderer, nullptr);
+        s.display->getRoot()->setNode("g", group);
+        group->setIntermediateRender(true);
+        s.add(group, "a", s.surface(14, 14, 2, disc), {{"left", "8"}, {"top", "24"}});
+        s.add(group, "b", s.surface(14, 14, 2, disc), {{"left", "16"}, {"top", "28"}, {"layermode", "add"}, {"alpha", "200"}});
+    }
+
+    std::shared_ptr<LossSwitch> loss = std::make_shared<LossSwitch>();
+    std::shared_ptr<CGpuRenderer> gpu;
+};
+
+TEST_F(GpuContextLossTest, TheFrameAfterALostContextIsTheFrameBefore) {
+    const std::pair<const char*, bool> cases[] = {{"still scene", false}, {"during a cross-fade", true}};
+    for (const auto& [name, fading] : cases) {
+        Stage s(gpu, false);
+        busyScene(s);
+        s.show();
+        if (fading) {
+            s.add("0", s.surface(kWidth, kHeight, 1, checker));
+            s.display->beginTransition(TransitionCrossFade, nullptr, 0, 0);
+            s.display->setTransitionAlpha(0.4f);
+            s.frame();
+        }
+        CSurface before, after;
+        s.capture(before);
+        const int recreated = loss->recreated;
+        loss->lose = true;
+        s.frame();
+        EXPECT_EQ(loss->recreated, recreated + 1) << name;
+        EXPECT_FALSE(gpu->isSoftwareFallback()) << name;
+        s.capture(after);
+        EXPECT_EQ(countDifferences(name, before, after, 0, false), 0) << name;
+    }
+}
+
+TEST_F(GpuContextLossTest, AContextThatCannotBeMadeAgainLeavesDrawingToSoftware) {
+    auto gdi = std::make_shared<CGdiRenderer>();
+    gdi->initializeWithSize(kWidth, kHeight);
+    Stage s(gpu, false), reference(gdi, true);
+    busyScene(s);
+    busyScene(reference);
+    s.show();
+    reference.show();
+    loss->lose = true;
+    loss->cannotRecreate = true;
+    s.frame();
+    reference.frame();
+    ASSERT_TRUE(gpu->isSoftwareFallback());
+    // The layers now compose exactly as the software renderer's do.
+    CSurface software, fallback;
+    reference.capture(software);
+    s.capture(fallback);
+    EXPECT_EQ(countDifferences("fallback", software, fallback, 0, false), 0);
+    // A layer added afterwards is drawn too.
+    s.add("late", s.surface(8, 8, 1, [](int, int) { return 0xFFFF0000u; }), {{"left", "50"}, {"top", "36"}});
+    s.show();
+    s.capture(fallback);
+    EXPECT_EQ(fallback.getPixel(52, 38) & 0xFFFFFFu, 0xFF0000u);
 }
 
 }  // namespace
