@@ -82,7 +82,6 @@ void CGpuLayer::render(const CMatrix2D& world, float alpha, std::uint32_t dirty)
         if (auto* gpuMask = dynamic_cast<CGpuSurface*>(mask.get())) quad.mask = gpuMask->getTexture();
         getMaskTransition(quad.maskVague, quad.maskStep);
     }
-    quad.alpha = alpha;
     quad.alphaByte = alphaByte(alpha);
     quad.mode = getLayerMode();
     quad.keyed = m_keyed != nullptr;

@@ -26,7 +26,6 @@ struct GpuQuad {
     unsigned texture = 0;
     unsigned mask = 0;          // 0: none
     int maskVague = -1, maskStep = 0;
-    float alpha = 1.0f;
     int alphaByte = 255;        // alpha as the software compositor rounds it
     int mode = 0;               // layer mode
     bool keyed = false;         // the texture is a colour-key copy (alpha 0: key)
