@@ -13,6 +13,11 @@
 #include "app/RunnerTouch.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
+#include "desktop/CDesktopServices.h"
+#include "desktop/CDesktopTags.h"
+#include "files/CharacterSet.h"
+#include "files/NativePath.h"
+#include "platform/IDesktopShell.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "lua/CLua.h"
@@ -89,6 +94,24 @@ private:
     CMouseCursor m_cursor;
 };
 
+// The desktop services (caption, browser, programs, clipboard) and the
+// dialog, which reads the window's events itself while it is open.
+std::shared_ptr<CDesktopTags> connectDesktop(CMainWindow& window, CSelvane& engine, CLua& lua,
+                                             std::shared_ptr<CDisplayManager> display, bool headless) {
+    auto log = [&engine](const std::string& line) { engine.log(1, "%s", utf8ToEngine(line, engine.encoding())); };
+    auto services = std::make_shared<CDesktopServices>(std::shared_ptr<IDesktopShell>(createDesktopShell(headless)),
+                                                       &window.platform(), engine.encoding(), defaultBaseDirectory(),
+                                                       std::move(log));
+    lua.setDesktop(services);
+    auto tags = std::make_shared<CDesktopTags>(engine, services, std::move(display));
+    tags->registerTags();
+    window.addHook(tags.get(), [target = tags.get()](CWindow&, const PlatformEvent& event) {
+        target->onEvent(event);
+        return true;
+    });
+    return tags;
+}
+
 // --dump-vars: the variables as JSON, to a file or ("-") standard output.
 bool dumpVariables(const std::string& path, CSelvane& engine) {
     const std::string json = variablesToJson(engine.variables(), engine.encoding());
@@ -158,6 +181,7 @@ int runMainWindow(const RuntimeOptions& options) {
     CSelvane* runner = nullptr;
     EngineDisplay display;
     EngineSound sound;
+    std::shared_ptr<CDesktopTags> desktop;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
         const RendererRequest renderer =
             options.headless && options.renderer == RendererRequest::Automatic ? RendererRequest::Software : options.renderer;
@@ -204,6 +228,7 @@ int runMainWindow(const RuntimeOptions& options) {
         lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);
         debugger->attach(*engine);
         connectDebuggerToDisplay(*debugger, display.manager);
+        desktop = connectDesktop(owner, *engine, *lua, display.manager, options.headless);
         runner = engine.get();
         return engine;
     };

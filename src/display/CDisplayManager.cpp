@@ -194,6 +194,7 @@ bool CDisplayManager::managerElementsDirty() const {
     for (const auto* registry : {&m_uiElements, &m_messageLayers})
         for (const auto& [id, element] : *registry)
             if (element->getDirtyFlags() != 0) return true;
+    if (m_overlayChanged || (m_overlay && m_overlay->getDirtyFlags() != 0)) return true;
     return m_topLayer && m_topLayer->getDirtyFlags() != 0;
 }
 
@@ -253,8 +254,34 @@ void CDisplayManager::renderFrame() {
             border->clearDirtyFlags();
         }
     }
-    m_renderer->endFrame();
+    m_overlayChanged = false;
+    if (m_overlay) presentWithOverlay();
+    else m_renderer->endFrame();
     ++m_composedFrames;
+}
+
+void CDisplayManager::setOverlay(std::shared_ptr<IDisplayObject> overlay) {
+    if (overlay == m_overlay) return;
+    m_overlay = std::move(overlay);
+    m_overlayChanged = true;
+    if (!m_overlay) m_underOverlay.reset();
+}
+
+void CDisplayManager::presentWithOverlay() {
+    if (!m_underOverlay) m_underOverlay = m_renderer->createSurface();
+    if (!m_restoreLayer) m_restoreLayer = m_renderer->createLayer();
+    m_renderer->captureScreen(*m_underOverlay);
+    m_overlay->draw(m_screenMatrix, 1.0f);
+    m_overlay->clearDirtyFlags();
+    m_renderer->endFrame();
+    if (m_underOverlay->getWidth() == 0) return;
+    // The captured screen is opaque and covers the whole target: copied back,
+    // it leaves exactly the composed frame.
+    m_restoreLayer->setSurface(m_underOverlay);
+    m_renderer->setClearPending(true);
+    m_restoreLayer->draw(CMatrix2D(), 1.0f);
+    m_renderer->setClearPending(false);
+    m_restoreLayer->clearDirtyFlags();
 }
 
 void CDisplayManager::redraw() {

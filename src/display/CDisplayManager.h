@@ -117,6 +117,11 @@ public:
     void setMessageLayer(const std::string& name, std::shared_ptr<IDisplayObject> layer);
     void setTopLayer(std::shared_ptr<IDisplayObject> layer) { m_topLayer = std::move(layer); }
 
+    // Drawn over the finished frame on its way to the window only (a modal
+    // dialog): the screen is put back after presenting, so captures and
+    // screenshots never hold it. Null removes it.
+    void setOverlay(std::shared_ptr<IDisplayObject> overlay);
+
     int getPowerSaving() const { return m_powerSaving; }
     // Composed frames so far (power saving skips some).
     std::int64_t getComposedFrames() const { return m_composedFrames; }
@@ -126,6 +131,7 @@ private:
     void dropRuleMask();
     bool managerElementsDirty() const;
     void drawManagerElements();
+    void presentWithOverlay();
 
     std::shared_ptr<CImageLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
@@ -156,6 +162,10 @@ private:
     bool m_changedSinceDraw = false;  // the event pass handled a change the next draw must show
     LayerEventPass m_eventPass;
     std::shared_ptr<FrameClock> m_clock = std::make_shared<FrameClock>();
+    std::shared_ptr<IDisplayObject> m_overlay;
+    std::shared_ptr<ISurface> m_underOverlay;  // the screen without the overlay
+    std::shared_ptr<ILayer> m_restoreLayer;
+    bool m_overlayChanged = false;
     std::function<PointerState()> m_pointerSource;
 };
 

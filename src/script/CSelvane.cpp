@@ -812,6 +812,7 @@ bool CSelvane::queryWindowButton(WindowButton button) {
                                       ? &found->second
                                       : &m_defaultWindowButtonHandler;
     if (isEmptyBlock(*handler)) return false;
+    if (m_mode == kDialog && m_dialogCancel) m_dialogCancel();
     if (m_mode == kBacklog || m_mode == kHidden || m_mode == kVideo || m_mode == kTransition || m_mode == kDialog) {
         leaveMode();
     }

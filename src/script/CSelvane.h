@@ -241,6 +241,9 @@ public:
     // minimize) and the one for reasons without their own.
     CScriptBlock& windowButtonHandler(int reason) { return m_windowButtonHandlers[reason]; }
     CScriptBlock& defaultWindowButtonHandler() { return m_defaultWindowButtonHandler; }
+    // Closes the open dialog with result 0 and no text (its completion
+    // leaves the dialog mode): a handled window button runs it.
+    void setDialogCancel(std::function<void()> cancel) { m_dialogCancel = std::move(cancel); }
     // Settings of the automode and skip tags.
     void setAutoModeStopsAtStop(bool on) { m_autoStopsAtStop = on; }
     void setAutoModeStopsByClick(bool on) { m_autoStopByClick = on; }
@@ -397,6 +400,7 @@ private:
     std::array<CScriptBlock, kGlobalHandlerCount> m_globalHandlers;
     std::unordered_map<int, CScriptBlock> m_windowButtonHandlers;
     CScriptBlock m_defaultWindowButtonHandler;
+    std::function<void()> m_dialogCancel;
 
     int m_debugMode = 0;
     int m_debugLevel = 0;

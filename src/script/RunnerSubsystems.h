@@ -200,6 +200,8 @@ public:
     virtual void setFlickSensitivity(int /*pixels*/) {}
     virtual void update(std::uint32_t /*now*/) {}
     virtual void setUseTouchHold(bool /*on*/) {}
+    // While a modal dialog is open, touches inject no input codes.
+    virtual void setSuppressed(bool /*on*/) {}
     // A touch screen is attached (s.windowstouch).
     virtual bool isAvailable() { return false; }
     // A finger from the window: kind 0 down, 1 move, 2 up (client pixels),

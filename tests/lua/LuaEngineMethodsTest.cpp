@@ -123,7 +123,9 @@ TEST(LuaEngineMethods, WrongArgumentsLogTheMethodsMessageAndReturnNothing) {
         {"e:getScriptBlock({file = 'main.svt', index = 99})", "指定されたブロックは見つかりません"},
         {"e:setEventHandler({onSave = 3})", "setEventHandlerの引数が不正です"},
         {"e:bindSurface(5)", "bindSurfaceの引数が不正です"},
-        {"e:writeClipboard('a')", "writeClipboard"},
+        {"e:writeClipboard(1)", "writeClipboardの引数が不正です"},
+        {"e:callShellExecute({file = 'x', block = 1})", "callShellExecuteの引数が不正です"},
+        {"e:callShellExecute('x')", "callShellExecuteの引数が不正です"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(callScript(lua, std::string("assert(") + c.call + " == nil)"), "") << c.call;

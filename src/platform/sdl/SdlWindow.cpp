@@ -312,4 +312,10 @@ void CSdlWindow::samplePad() {
     devices().setPad(pad);
 }
 
+void CSdlWindow::setTitle(std::string_view titleUtf8) {
+    if (m_window) SDL_SetWindowTitle(m_window, std::string(titleUtf8).c_str());
+}
+
+std::string CSdlWindow::title() const { return m_window ? SDL_GetWindowTitle(m_window) : ""; }
+
 }  // namespace selvane
