@@ -5,6 +5,7 @@
 #include "render/CImageLoaders.h"
 #include "render/FakeRenderer.h"
 
+#include "desktop/IDesktopServices.h"
 #include "lua/LuaTestGame.h"
 
 namespace selvane {
@@ -218,6 +219,28 @@ TEST(LuaEngineMethods, ClickWaitHandlerRunsWithTheEngineAndWaitReasonShowsTheTim
     std::string error;
     lua.run("function during(e) local r = e:getScriptWaitReason(); assert(r.time > 0 and r.time <= 1000, r.time) end");
     EXPECT_FALSE(lua.lua().callFunction("during", error)) << error;
+}
+
+// The desktop functions hand their arguments over as they came and return
+// the program's exit status.
+TEST(LuaEngineMethods, DesktopFunctionsReachTheDesktopServices) {
+    struct Recorder final : IDesktopServices {
+        bool shellExecute(std::string_view file, std::string_view parameters, bool wait, int& exitCode) override {
+            call = std::string(file) + "|" + std::string(parameters) + (wait ? "|wait" : "|nowait");
+            exitCode = 7;
+            return false;
+        }
+        void writeClipboard(std::string_view text) override { clipboard = text; }
+        std::string call, clipboard;
+    };
+    LuaGame lua({{"main.svt", "[stop]\n"}});
+    auto desktop = std::make_shared<Recorder>();
+    lua.lua().setDesktop(desktop);
+    EXPECT_EQ(callScript(lua, "assert(e:callShellExecute({file = 'tool', option = 'a \"b c\"', block = true}) == 7)\n"
+                              "e:writeClipboard('copied')\n"),
+              "");
+    EXPECT_EQ(desktop->call, "tool|a \"b c\"|wait");
+    EXPECT_EQ(desktop->clipboard, "copied");
 }
 
 }  // namespace
