@@ -100,11 +100,16 @@ TEST_F(DialogGameTest, CapturesNeverHoldTheDialog) {
     // The dialog stays open to the end; the screenshot is the game's picture.
     folder.write("main.svt", "*start\n[dialog title=Quit message=\"Really quit?\" varname=answer][stop]\n");
     options.screenshotPath = (folder.path() / "shot.png").string();
-    run("");
-    const std::string png = folder.read("shot.png");
-    CSurface shot;
-    ASSERT_FALSE(CPng().load(shot, std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size())));
-    EXPECT_EQ(shot.getPixel(160, 135) & 0xFFFFFF, shot.getPixel(5, 5) & 0xFFFFFF);
+    folder.write("input.txt", "");
+    for (const RendererRequest renderer : {RendererRequest::Software, RendererRequest::Gpu}) {
+        options.renderer = renderer;
+        // Mesa's llvmpipe serves where there is no graphics card.
+        if (runMainWindow(options) != 0 && renderer == RendererRequest::Gpu) GTEST_SKIP() << "no OpenGL 3.3 context";
+        const std::string png = folder.read("shot.png");
+        CSurface shot;
+        ASSERT_FALSE(CPng().load(shot, std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size())));
+        EXPECT_EQ(shot.getPixel(160, 135) & 0xFFFFFF, shot.getPixel(5, 5) & 0xFFFFFF);
+    }
 }
 
 }  // namespace
