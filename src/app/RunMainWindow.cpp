@@ -103,7 +103,7 @@ std::shared_ptr<CDesktopTags> connectDesktop(CMainWindow& window, CSelvane& engi
                                                        &window.platform(), engine.encoding(), defaultBaseDirectory(),
                                                        std::move(log));
     lua.setDesktop(services);
-    auto tags = std::make_shared<CDesktopTags>(engine, services, std::move(display));
+    auto tags = std::make_shared<CDesktopTags>(engine, services, std::move(display), &window.platform());
     tags->registerTags();
     window.addHook(tags.get(), [target = tags.get()](CWindow&, const PlatformEvent& event) {
         target->onEvent(event);

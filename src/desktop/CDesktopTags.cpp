@@ -7,6 +7,7 @@
 #include "display/CDisplayManager.h"
 #include "display/ILayer.h"
 #include "files/CharacterSet.h"
+#include "platform/IPlatformWindow.h"
 #include "platform/PlatformEvent.h"
 #include "render/IGraphicsRenderer.h"
 #include "render/ISurface.h"
@@ -26,8 +27,8 @@ std::string firstCharacters(const std::string& text, int count, TextEncoding enc
 }  // namespace
 
 CDesktopTags::CDesktopTags(CSelvane& engine, std::shared_ptr<CDesktopServices> services,
-                           std::shared_ptr<CDisplayManager> display)
-    : m_engine(engine), m_services(std::move(services)), m_display(std::move(display)),
+                           std::shared_ptr<CDisplayManager> display, IPlatformWindow* window)
+    : m_engine(engine), m_services(std::move(services)), m_display(std::move(display)), m_window(window),
       m_painter(std::make_unique<CDialogPainter>()) {}
 
 CDesktopTags::~CDesktopTags() {
@@ -133,17 +134,17 @@ void CDesktopTags::onEvent(const PlatformEvent& event) {
         break;
     }
     case PlatformEventType::KeyDown: m_dialog.keyDown(event.code, now); break;
+    case PlatformEventType::TextInput: m_dialog.typeText(event.text); break;
     default: break;
     }
     refreshOverlay();
 }
 
-void CDesktopTags::onText(const std::string& text) {
-    m_dialog.typeText(text);
-    refreshOverlay();
-}
-
 void CDesktopTags::refreshOverlay() {
+    // Text input is on exactly while a text field is open.
+    const bool textInput = m_dialog.isOpen() && m_dialog.isTextField();
+    if (m_window && textInput != m_textInput) m_window->setTextInput(textInput);
+    m_textInput = textInput;
     if (!m_display) return;
     if (!m_dialog.isOpen()) {
         m_display->setOverlay(nullptr);

@@ -16,6 +16,7 @@ class CDisplayManager;
 class CScriptBlock;
 class CSelvane;
 class ILayer;
+class IPlatformWindow;
 struct PlatformEvent;
 
 // The desktop tags of the runner: `dialog` with the engine's one CDialog,
@@ -27,17 +28,17 @@ struct PlatformEvent;
 class CDesktopTags {
 public:
     // display may be null (no picture: the dialog cannot be shown, and
-    // answers at once with 0).
-    CDesktopTags(CSelvane& engine, std::shared_ptr<CDesktopServices> services, std::shared_ptr<CDisplayManager> display);
+    // answers at once with 0); window (may be null) delivers typed text while
+    // a text field is open.
+    CDesktopTags(CSelvane& engine, std::shared_ptr<CDesktopServices> services, std::shared_ptr<CDisplayManager> display,
+                 IPlatformWindow* window = nullptr);
     ~CDesktopTags();
     CDesktopTags(const CDesktopTags&) = delete;
     CDesktopTags& operator=(const CDesktopTags&) = delete;
 
     void registerTags();
-    // An event of the game window (client coordinates).
+    // An event of the game window (client coordinates; typed text).
     void onEvent(const PlatformEvent& event);
-    // Typed text for the dialog's text field (UTF-8).
-    void onText(const std::string& text);
 
     CDialog& dialog() { return m_dialog; }
 
@@ -50,6 +51,8 @@ private:
     CSelvane& m_engine;
     std::shared_ptr<CDesktopServices> m_services;
     std::shared_ptr<CDisplayManager> m_display;
+    IPlatformWindow* m_window;
+    bool m_textInput = false;
     std::unique_ptr<CDialogPainter> m_painter;
     CDialog m_dialog;
     // The open dialog tag's variables.

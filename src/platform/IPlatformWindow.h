@@ -83,6 +83,9 @@ public:
     // The title bar's text (UTF-8).
     virtual void setTitle(std::string_view /*titleUtf8*/) {}
     virtual std::string title() const { return {}; }
+    // Typed text arrives as TextInput events only while this is on (an input
+    // method would otherwise take game keys).
+    virtual void setTextInput(bool /*on*/) {}
 
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;
