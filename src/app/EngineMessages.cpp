@@ -76,6 +76,10 @@ void connectEngineMessages(CMessageDisplay& messages, CSelvane& engine) {
         clicked = engine.input().isDownEdge(inputcode::kLeftButton);
     };
     hooks.random = [&engine] { return static_cast<std::uint32_t>(engine.random()()); };
+    hooks.getString = [&engine](std::string_view name) {
+        const CVariant* value = engine.variables().find(name);
+        return value ? value->toString() : std::string();
+    };
     messages.setHooks(std::move(hooks));
     messages.reset();
 

@@ -9,6 +9,7 @@ class CScriptBlock;
 class CSelvane;
 class CSelvaneSound;
 struct EngineSoundHost;
+struct TextTag;
 
 // The sound of a running game: music, effects and voices through the audio
 // device, which opens only when the game first plays a sound (headless runs
@@ -25,5 +26,9 @@ void connectEngineSound(EngineSound& sound, CSelvane& engine);
 // voice and /voice are recorded in the current message layer's page, which
 // the backlog replays.
 void recordVoiceTagsIn(EngineSound& sound, std::function<void(const CScriptBlock& block)> record);
+// Plays a voice tag of a backlog page again on the effect channels. Pages
+// come back from saves, so a file name that leaves the game folder is not
+// opened.
+std::function<void(const TextTag& voice)> backlogVoicePlayer(EngineSound& sound);
 
 }  // namespace selvane

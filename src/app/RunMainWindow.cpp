@@ -184,6 +184,7 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         saveData->attach(*engine, &display.layers->history());
+        saveData->attachBacklog(messages->sharedBacklog());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
@@ -199,6 +200,7 @@ int runMainWindow(const RuntimeOptions& options) {
         if (options.seed) engine->seedRandom(*options.seed);
         else if (options.fixedStep) engine->seedRandom(1);
         connectEngineSound(sound, *engine);
+        messages->setVoicePlayer(backlogVoicePlayer(sound));
         http->attach(*engine);
         lua->attach(*engine);
         lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);

@@ -33,6 +33,8 @@ constexpr int kRoleHide = 3;
 constexpr int kRoleShow = 4;
 constexpr int kRoleBacklog = 5;
 constexpr int kRoleCloseBacklog = 6;
+constexpr int kRoleBacklogBack = 7;
+constexpr int kRoleBacklogForward = 8;
 constexpr int kRoleAutoOn = 9;
 constexpr int kRoleAutoOffByClick = 10;
 constexpr int kRoleAutoOff = 11;
@@ -411,9 +413,7 @@ void CSelvane::update(std::uint32_t now) {
     case kHidden:
         if (m_keyConfig->isRoleTriggered(kRoleShow)) leaveMode();
         break;
-    case kBacklog:
-        if (m_keyConfig->isRoleTriggered(kRoleCloseBacklog)) leaveMode();
-        break;
+    case kBacklog: updateBacklog(); break;
     case kVideo: updateVideo(); break;
     case kHttp: updateHttp(); break;
     default: break;
@@ -573,7 +573,7 @@ bool CSelvane::handleWaitActions() {
         return false;
     }
     if (m_subsystems.messages->backlogHasPages() &&
-        (m_backlogRequested || m_keyConfig->isRoleTriggered(kRoleBacklog))) {
+        (m_backlogRequested || m_keyConfig->isRoleTriggered(kRoleBacklog)) && !m_subsystems.messages->openBacklog()) {
         m_backlogRequested = false;
         setMode(kBacklog);
         return false;
@@ -633,6 +633,19 @@ void CSelvane::updateWait() {
     if (conditionHolds) endWait();
 }
 
+// The backlog's message-layer view, page by page; a click that turns no
+// page says the shown page's voices again.
+void CSelvane::updateBacklog() {
+    auto& messages = *m_subsystems.messages;
+    const bool back = m_keyConfig->isRoleTriggered(kRoleBacklogBack);
+    const bool forward = m_keyConfig->isRoleTriggered(kRoleBacklogForward);
+    if (m_keyConfig->isRoleTriggered(kRoleCloseBacklog) || messages.stepBacklog(back, forward)) {
+        leaveMode();
+        return;
+    }
+    if (!back && !forward && m_keyConfig->isRoleTriggered(kRoleAdvance)) messages.replayBacklogVoice();
+}
+
 bool CSelvane::syncSoundPlaying() {
     for (const std::string& channel : m_syncSounds) {
         if (m_subsystems.sound->isChannelPlaying(channel)) return true;
@@ -686,6 +699,7 @@ void CSelvane::leaveMode() {
         m_subsystems.messages->setHidden(false);
         callHandler(m_globalHandlers[kHideOut]);
     } else if (left == kBacklog) {
+        m_subsystems.messages->closeBacklog();
         callHandler(m_globalHandlers[kBacklogOut]);
     }
 }

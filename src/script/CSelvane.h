@@ -301,6 +301,7 @@ private:
     // as deep as it may grow.
     bool refuseDeepCall(const CScriptBlock& block);
     void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
+    void updateBacklog();
     void updateWait();
     bool handleWaitActions();
     bool runEventHandlers();

@@ -31,7 +31,7 @@ namespace {
 // Registered, but their owners are not built yet: they report
 // "未実装のタグです。". A name leaves this list when its handler lands.
 constexpr std::string_view kUnbuiltTags[] = {
-    "dialog", "caption", "openbrowser", "unison", "backloglayer", "writebacklog", "ime", "backlog",
+    "dialog", "caption", "openbrowser", "unison", "ime",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -57,7 +57,7 @@ constexpr std::string_view kSubsystemTags[] = {
 constexpr std::string_view kMessageTags[] = {
     "print", "rt", "rp", "scein", "sceout", "scetween", "chgmsg", "/chgmsg", "glyph", "font", "/font",
     "fontinit", "fontdefault", "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset",
-    "linkenable", "linkdisable",
+    "linkenable", "linkdisable", "backlog", "writebacklog", "backloglayer",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};

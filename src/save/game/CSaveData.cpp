@@ -114,8 +114,9 @@ std::string CSaveData::nativeName(std::string_view name) const {
 
 // ---------------------------------------------------------------- writing
 
-CMemory CSaveData::serializeGame(bool /*withBacklog: the backlog joins with its own record*/) {
+CMemory CSaveData::serializeGame(bool withBacklog) {
     GameRecord record;
+    if (withBacklog && m_backlog) record.backlog = m_backlog->makeRecord(true);
     record.runner = m_engine->captureSaveState();
     record.autosaveMode = m_autosaveMode;
     record.logs = m_logs;
@@ -283,6 +284,7 @@ bool CSaveData::load(bool saveGlobalFirst, std::string_view name, std::string& e
         const auto& store = CDynamicVariables::instance();
         record.runner.debugMode = store.getInt("ini.DebugMode");
         record.runner.debugLevel = store.getInt("ini.DebugLevel");
+        if (m_backlog) record.backlog = m_backlog->makeRecord(false);
         readGameRecord(in, record);
         const auto isBuiltin = [this](std::string_view tag) { return m_engine->isTagRegistered(tag); };
         if (checkGameRecord(record, isBuiltin, error)) return true;
@@ -336,8 +338,13 @@ void CSaveData::replay(const CScriptBlock& block) { m_engine->executeTag(block, 
 void CSaveData::restoreGame(GameRecord&& record) {
     const std::int32_t resumeMode = record.runner.caret.resumeMode;
     const std::int32_t previousMode = record.runner.caret.previousMode;
+    // A save without a backlog (the click-wait autosaves leave it out) keeps
+    // the running game's pages rather than losing them to the reset.
+    std::shared_ptr<ISerializable> backlog = record.backlog;
+    if (!backlog && m_backlog) backlog = m_backlog->makeRecord(true);
     // 1. As at boot, keeping the global and system data.
     m_engine->boot(true);
+    if (backlog) m_backlog->restoreRecord(*backlog);
     // 2. The record's fields.
     m_logs = std::move(record.logs);
     m_autosaveMode = record.autosaveMode;

@@ -13,6 +13,7 @@
 #include "files/TextEncoding.h"
 #include "save/CMemory.h"
 #include "save/CSaveWriter.h"
+#include "save/ISaveBacklog.h"
 #include "save/SaveContainer.h"
 #include "save/TextTweenInfo.h"
 #include "save/game/SaveRecords.h"
@@ -59,6 +60,8 @@ public:
     // Connects the engine (and the display's layer logs, null without a
     // display).
     void attach(CSelvane& engine, CLayerHistory* layers);
+    // The backlog that game saves keep (tag 31); none: saves hold no backlog.
+    void attachBacklog(std::shared_ptr<ISaveBacklog> backlog) { m_backlog = std::move(backlog); }
 
     // IRunnerSaveData
     void loadGlobalAndSystem() override;
@@ -117,6 +120,7 @@ private:
     ISaveFileSystem* m_files;
     CSelvane* m_engine = nullptr;
     CLayerHistory* m_layers = nullptr;
+    std::shared_ptr<ISaveBacklog> m_backlog;
     SaveLogs m_logs;
     std::int32_t m_autosaveMode = kAutosaveNone;
     std::size_t m_gameHint = 20480;
