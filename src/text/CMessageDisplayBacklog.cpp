@@ -139,6 +139,8 @@ bool CMessageDisplay::openBacklog() {
     if (m_backlog->openView(target.layer, base)) return true;
     m_backlogViewOpen = true;
     hideLayers(m_backlogSettings.hidden, m_backlogHidden);
+    // The click-wait mark belongs to the page being read, not to the past.
+    if (!m_shownGlyph.empty()) setTreeVisible(m_shownGlyph, false);
     if (Entry* current = currentEntry()) {
         current->layer->suspendLinks();
         if (current->backlogLayer.hasLayer && !current->backlogLayer.layer.empty()) {
@@ -156,6 +158,7 @@ void CMessageDisplay::closeBacklog() {
     m_backlogViewOpen = false;
     m_backlog->closeView();
     restoreLayers(m_backlogHidden);
+    if (!m_shownGlyph.empty()) setTreeVisible(m_shownGlyph, true);
     if (!m_backlogShownLayer.empty()) setTreeVisible(m_backlogShownLayer, false);
     m_backlogShownLayer.clear();
     if (Entry* current = currentEntry()) {
