@@ -6,7 +6,6 @@
 #include "display/ConvexPolygons.h"
 #include "save/CSerializer.h"
 #include "save/TextTweenInfo.h"
-#include "text/DirtyChildren.h"
 
 namespace selvane {
 

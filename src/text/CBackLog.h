@@ -120,7 +120,7 @@ public:
     int lastShown() const { return m_last; }
     // The page under a point in window pixels among those shown, or −1.
     int pageAt(float x, float y) const;
-    // The voice and /voice tags of a page, in order.
+    // The voice tags of a page, in order.
     PageRecord voiceTags(std::size_t i) const;
 
     // ISaveBacklog
