@@ -8,6 +8,7 @@ namespace selvane {
 class CScriptBlock;
 class CSelvane;
 class CSelvaneSound;
+class CSoundDevice;
 struct EngineSoundHost;
 
 // The sound of a running game: music, effects and voices through the audio
@@ -16,6 +17,8 @@ struct EngineSoundHost;
 struct EngineSound {
     std::shared_ptr<EngineSoundHost> host;
     std::shared_ptr<CSelvaneSound> sound;
+    // The device the sound plays on (the full-window video's sound joins it).
+    std::shared_ptr<CSoundDevice> device;
 };
 
 // Made before the engine (it is one of the engine's subsystems); connect it
