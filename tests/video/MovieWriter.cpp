@@ -89,7 +89,12 @@ bool writeVideoFrame(Output& out, const MovieSpec& spec, int index) {
     f->height = spec.height;
     if (av_frame_get_buffer(f, 0) < 0) return true;
     const int luma = spec.lumas[static_cast<std::size_t>(index)];
-    for (int y = 0; y < spec.height; ++y) std::fill_n(f->data[0] + y * f->linesize[0], spec.width, luma);
+    for (int y = 0; y < spec.height; ++y) {
+        std::uint8_t* row = f->data[0] + y * f->linesize[0];
+        if (!spec.movingRamp) std::fill_n(row, spec.width, luma);
+        else
+            for (int x = 0; x < spec.width; ++x) row[x] = static_cast<std::uint8_t>(x + y + 4 * index);
+    }
     for (int plane = 1; plane < 3; ++plane)
         for (int y = 0; y < (spec.height + 1) / 2; ++y)
             std::fill_n(f->data[plane] + y * f->linesize[plane], (spec.width + 1) / 2, 128);

@@ -16,6 +16,9 @@ struct MovieSpec {
     int width = 64, height = 48;
     int fps = 25;
     std::vector<std::uint8_t> lumas;
+    // Instead of flat frames: a diagonal ramp that moves each frame, for
+    // measuring a decoder on pictures with detail and motion.
+    bool movingRamp = false;
     int sampleRate = 44100;
     int toneHz = 440;
     double toneAmplitude = 0.5;  // of full scale
