@@ -132,6 +132,7 @@ bool writeAudioFrame(Output& out, const MovieSpec& spec, std::int64_t first, int
 }  // namespace
 
 bool writeMovie(const std::string& path, const MovieSpec& spec, std::string& error) {
+    av_log_set_level(AV_LOG_QUIET);  // the encoders' advice on compliance
     Output out;
     const bool withSound = spec.audioCodec && *spec.audioCodec;
     if (avformat_alloc_output_context2(&out.format, nullptr, spec.container, path.c_str()) < 0 ||
