@@ -5,6 +5,8 @@
 #include "VideoTestSupport.h"
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
+#include "display/CGpuRenderer.h"
+#include "platform/IGlContext.h"
 #include "display/CSelvaneLayer.h"
 #include "sound/CSoundDevice.h"
 #include "sound/CSoundPlayer.h"
@@ -200,39 +202,66 @@ TEST_F(CVideoTest, UnplayableFilesEndAtOnceWithAReason) {
 }
 
 // The picture takes the whole window: nothing of the game is composed while
-// it shows, its aspect is kept with black borders, and the game comes back
-// once it ends.
-TEST_F(CVideoTest, ThePictureReplacesTheGameFittedWithBlackBorders) {
-    auto renderer = std::make_shared<CGdiRenderer>();
-    renderer->initializeWithSize(64, 48);
-    DisplaySettings settings;
-    settings.width = 64, settings.height = 48;
-    CDisplayManager display(renderer, true, nullptr, settings);
-    auto player = std::make_shared<CVideo>(clock.reader());
-    display.setFullWindowPicture(player);
-    auto surface = renderer->createSurface();
+// it shows, its aspect is kept with black borders, each new picture reaches
+// the screen (on the GPU: the texture is uploaded again), and the game comes
+// back once it ends.
+void showsFittedOverTheGame(IGraphicsRenderer& renderer, bool software, CDisplayManager& display, ManualClock& clock,
+                            const std::string& path) {
+    const auto shared = display.getRenderer();
+    auto video = std::make_shared<CVideo>(clock.reader());
+    CVideo& player = *video;
+    display.setFullWindowPicture(video);
+    player.setSurfaceFactory([shared] { return shared->createSurface(); });
+    auto surface = renderer.createSurface();
     surface->create(64, 48, SurfaceFormatOpaque, 0);
     surface->fill(0xFFFFFFFFu);
-    auto image = renderer->createLayer();
+    auto image = renderer.createLayer();
     image->setSurface(surface);
-    display.getRoot()->setNode("bg", std::make_shared<CSelvaneLayer>(renderer, display.getSurfaceManager(), NodeImage, image));
+    display.getRoot()->setNode("bg", std::make_shared<CSelvaneLayer>(shared, display.getSurfaceManager(), NodeImage, image));
     display.flip();
 
-    MovieSpec wide = darkThenLight("mpeg", "mpeg1video", "");
-    wide.width = 64, wide.height = 36;  // 16:9 in a 4:3 window
-    ASSERT_FALSE(player->play(movie("wide.mpg", wide), 1000, 1, error)) << error;
+    std::string error;
+    ASSERT_FALSE(player.play(path, 1000, 1, error)) << error;
+    CSurface shot;
+    const auto at = [&](int x, int y) { return shot.getPixel(x, y) & 0xFFFFFFu; };
     display.renderFrame();
-    const auto at = [&](int x, int y) { return renderer->getBackBuffer().getPixel(x, y) & 0xFFFFFFu; };
-    EXPECT_EQ(at(32, 0), 0u);
-    EXPECT_EQ(at(32, 5), 0u);
-    EXPECT_NEAR(grey(at(32, 6)), kDark, 6);
-    EXPECT_NEAR(grey(at(32, 41)), kDark, 6);
-    EXPECT_EQ(at(32, 42), 0u);
-    EXPECT_EQ(at(32, 47), 0u);
+    renderer.captureScreen(shot);
+    EXPECT_EQ(at(32, 0), 0u) << software;
+    EXPECT_EQ(at(32, 5), 0u) << software;
+    EXPECT_NEAR(grey(at(32, 6)), kDark, 6) << software;
+    EXPECT_NEAR(grey(at(32, 41)), kDark, 6) << software;
+    EXPECT_EQ(at(32, 42), 0u) << software;
+    EXPECT_EQ(at(32, 47), 0u) << software;
+    clock.now += 300;
+    display.renderFrame();
+    renderer.captureScreen(shot);
+    EXPECT_NEAR(grey(at(32, 24)), kLight, 6) << software;
     clock.now += 1000;
     display.renderFrame();  // the video has ended: the game shows again
-    EXPECT_FALSE(player->isPlaying());
-    EXPECT_EQ(at(32, 0), 0xFFFFFFu);
+    renderer.captureScreen(shot);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(at(32, 0), 0xFFFFFFu) << software;
+}
+
+TEST_F(CVideoTest, ThePictureReplacesTheGameFittedWithBlackBorders) {
+    MovieSpec wide = darkThenLight("mpeg", "mpeg1video", "");
+    wide.width = 64, wide.height = 36;  // 16:9 in a 4:3 window
+    const std::string path = movie("wide.mpg", wide);
+    DisplaySettings settings;
+    settings.width = 64, settings.height = 48;
+
+    auto gdi = std::make_shared<CGdiRenderer>();
+    gdi->initializeWithSize(64, 48);
+    CDisplayManager software(gdi, true, nullptr, settings);
+    showsFittedOverTheGame(*gdi, true, software, clock, path);
+
+    std::string why;
+    auto context = createSurfacelessGlContext(why);
+    if (!context) GTEST_SKIP() << "no OpenGL for the GPU renderer: " << why;
+    auto gpu = std::make_shared<CGpuRenderer>(std::move(context), nullptr);
+    ASSERT_FALSE(gpu->initializeWithSize(64, 48));
+    CDisplayManager hardware(gpu, false, nullptr, settings);
+    showsFittedOverTheGame(*gpu, false, hardware, clock, path);
 }
 
 }  // namespace
