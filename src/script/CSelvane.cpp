@@ -263,6 +263,31 @@ bool CSelvane::returnFromCall() {
     return false;
 }
 
+bool CSelvane::replaceScriptStack(const std::vector<StackFrame>& frames) {
+    if (frames.empty() || frames.size() - 1 > m_callDepthLimit) return true;
+    std::vector<std::string> files;
+    for (const StackFrame& frame : frames) {
+        if (loadScript(frame.file)) return true;
+        const std::string& key = *resolveLoaded(frame.file);
+        const Scenario& scenario = *m_scenarios.at(key);
+        if (frame.index < 0 || std::size_t(frame.index) > scenario.blocks.size()) return true;
+        files.push_back(key);
+    }
+    m_callStack.clear();
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        CCaret saved;
+        saved.file = files[i];
+        saved.index = frames[i].index;
+        m_callStack.push_back(std::move(saved));
+    }
+    m_caret.file = files.back();
+    m_caret.index = frames.back().index;
+    // One local-variable frame per call, so that each return drops its own.
+    while (m_variables.frameCount() > m_callStack.size()) m_variables.popFrame();
+    while (m_variables.frameCount() < m_callStack.size()) m_variables.pushFrame();
+    return false;
+}
+
 bool CSelvane::refuseDeepCall(const CScriptBlock& block) {
     if (m_callStack.size() < m_callDepthLimit) return false;
     scriptError(1, block, "呼び出しが深すぎるため、この呼び出しを中止しました。");
