@@ -103,6 +103,11 @@ CTextLayer* CMessageDisplay::findTextLayer(std::string_view name) {
     return it == m_layers.end() ? nullptr : it->second.layer.get();
 }
 
+std::shared_ptr<CTextLayer> CMessageDisplay::shareTextLayer(std::string_view name) {
+    const auto it = m_layers.find(name);
+    return it == m_layers.end() ? nullptr : it->second.layer;
+}
+
 CMessageDisplay::Entry& CMessageDisplay::select(const std::string& name, const std::string* layered) {
     auto it = m_layers.find(name);
     const bool created = it == m_layers.end();

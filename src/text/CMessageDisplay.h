@@ -131,6 +131,9 @@ public:
     CTextTags& textTags() { return m_textTags; }
     // The named layer's text, or null.
     CTextLayer* findTextLayer(std::string_view name);
+    // The same as a display object kept by its user (layer tags and tweens
+    // addressing "~" + name), or null.
+    std::shared_ptr<CTextLayer> shareTextLayer(std::string_view name);
     const PageRecord* pageRecord(std::string_view name) const;
     const std::deque<CFontProperty>* pageStartFonts(std::string_view name) const;
     TweenList* tweenList(std::string_view type);

@@ -1,0 +1,94 @@
+// The layer and tween tags addressing a message layer as "~" + its name.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/CDisplayManager.h"
+#include "display/CGdiRenderer.h"
+#include "display/CLayerDisplay.h"
+#include "display/CTweenRegistry.h"
+#include "render/CImageLoaders.h"
+#include "render/IImageFileSource.h"
+#include "text/CMessageDisplay.h"
+#include "text/FakeGlyphSource.h"
+
+namespace selvane {
+namespace {
+
+struct NoFiles : IImageFileSource {
+    bool readFile(const std::string&, std::size_t, std::vector<std::uint8_t>&) override { return true; }
+};
+
+// A display with its layer tags and the message layers over it, wired the
+// way the engine wires them.
+struct MessageLayerTargets : ::testing::Test {
+    MessageLayerTargets() {
+        setTextEncoding(TextEncoding::Utf8);
+        renderer->initializeWithSize(64, 64);
+        DisplaySettings settings;
+        settings.width = settings.height = 64;
+        display = std::make_shared<CDisplayManager>(renderer, true,
+                                                    std::make_shared<CImageLoaders>(std::make_shared<NoFiles>()), settings);
+        CLayerDisplay::Hooks hooks;
+        hooks.reportError = [this](std::string_view m) { errors.emplace_back(m); };
+        layers = std::make_shared<CLayerDisplay>(display, hooks, tweens);
+        messages = std::make_shared<CMessageDisplay>(
+            display, tweens, [] { return std::make_shared<test::FakeGlyphSource>(); }, CMessageDisplay::Hooks{});
+        layers->setMessageLayerSource([this](std::string_view name) -> std::shared_ptr<IDisplayObject> {
+            return messages->shareTextLayer(name);
+        });
+        layers->registerTags([this](std::string_view name, CLayerDisplay::TagHandler handler) {
+            layerTags[std::string(name)] = std::move(handler);
+        });
+        messages->registerTags([this](std::string_view name, CMessageDisplay::TagHandler handler) {
+            messageTags[std::string(name)] = std::move(handler);
+        });
+        messageTags.at("chgmsg")({{"id", "msg"}}, false);
+    }
+    void run(const std::string& tag, const LayerAttributes& a) { layerTags.at(tag)(a, false); }
+    CTextLayer& text() { return *messages->findTextLayer("msg"); }
+
+    std::shared_ptr<CGdiRenderer> renderer = std::make_shared<CGdiRenderer>();
+    CTweenRegistry tweens;
+    std::shared_ptr<CDisplayManager> display;
+    std::shared_ptr<CLayerDisplay> layers;
+    std::shared_ptr<CMessageDisplay> messages;
+    std::map<std::string, CLayerDisplay::TagHandler> layerTags;
+    std::map<std::string, CMessageDisplay::TagHandler> messageTags;
+    std::vector<std::string> errors;
+};
+
+TEST_F(MessageLayerTargets, LypropChangesTheMessageLayerAndKeepsItsHistory) {
+    run("lyprop", {{"id", "~msg"}, {"left", "30"}, {"top", "12"}, {"alpha", "51"}});
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(text().getLeft(), 30.0f);
+    EXPECT_EQ(text().getTop(), 12.0f);
+    EXPECT_FLOAT_EQ(text().getAlpha(), 0.2f);
+    const auto* history = layers->history().find("~msg");
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->back().name, "lyprop");
+
+    run("lyprop", {{"id", "~other"}, {"left", "1"}});
+    EXPECT_EQ(errors, std::vector<std::string>{"指定されたレイヤーが見つかりません。"});
+}
+
+TEST_F(MessageLayerTargets, TweensMoveTheMessageLayerUntilLytweendelEndsThem) {
+    run("lytween", {{"id", "~msg"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"yoyo", "-1"}});
+    ASSERT_TRUE(errors.empty());
+    tweens.advance(1000);
+    tweens.advance(1050);
+    EXPECT_FLOAT_EQ(text().getLeft(), 50.0f);
+    run("lytweendel", {{"id", "~msg"}});
+    const float stopped = text().getLeft();
+    tweens.advance(1075);
+    EXPECT_EQ(text().getLeft(), stopped) << "the endless tween ended with lytweendel";
+
+    run("lytween", {{"id", "~other"}, {"param", "left"}, {"from", "0"}, {"to", "1"}, {"time", "10"}});
+    run("lytweendel", {{"id", "~other"}});
+    EXPECT_EQ(errors, std::vector<std::string>(2, "指定されたレイヤーが見つかりません。"));
+}
+
+}  // namespace
+}  // namespace selvane
