@@ -57,6 +57,7 @@ void connectEngineMessages(CMessageDisplay& messages, CSelvane& engine) {
         }
     };
     hooks.isSkipping = [&engine] { return engine.isSkipping(); };
+    hooks.isDebugSkipping = [&engine] { return engine.isDebugSkipping(); };
     hooks.nextIsPageClear = [&engine] {
         const CCaret& caret = engine.caret();
         if (!caret.interrupts.empty()) return caret.interrupts.front().name() == "rp";

@@ -76,6 +76,24 @@ TEST_F(MessageRunner, AutoModeEndsTheWaitAutomodewaitAfterTheRevealEndsAndStopEn
     EXPECT_TRUE(has(vars, "s.status.automode", "0")) << "stop ends auto mode by default";
 }
 
+// The icon of the automode tag shows while auto mode runs; a message layer
+// without one leaves the layer alone.
+TEST_F(MessageRunner, TheAutoModeIconShowsOnlyWhileAutoModeRuns) {
+    const std::string game =
+        "[lyc id=icon width=4 height=4 color=FF0000][lyprop id=icon visible=0][flip]"
+        "[automode layer=icon allow=1][exec command=automode]"
+        "[var name=on system=get_layer_info id=icon]"
+        "[exec command=automode mode=0]"
+        "[var name=off system=get_layer_info id=icon]"
+        "[chgmsg id=plain][exec command=automode]"
+        "[var name=other system=get_layer_info id=icon][var name=running data=$s.status.automode][stop]\n";
+    const std::string vars = run(game, "", 5);
+    EXPECT_TRUE(has(vars, "on.visible", "1")) << vars;
+    EXPECT_TRUE(has(vars, "off.visible", "0"));
+    EXPECT_TRUE(has(vars, "other.visible", "0")) << "the icon belongs to the first message layer";
+    EXPECT_TRUE(has(vars, "running", "1"));
+}
+
 TEST_F(MessageRunner, CommandSkipStopsAtTheFirstUnreadText) {
     const std::string game =
         "[skip unread=0]\n"

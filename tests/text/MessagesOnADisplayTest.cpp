@@ -1,4 +1,5 @@
-// The layer and tween tags addressing a message layer as "~" + its name.
+// Message layers drawn on a display: the layer and tween tags addressing a
+// message layer as "~" + its name, and the click-wait glyph in the tree.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,8 +24,8 @@ struct NoFiles : IImageFileSource {
 
 // A display with its layer tags and the message layers over it, wired the
 // way the engine wires them.
-struct MessageLayerTargets : ::testing::Test {
-    MessageLayerTargets() {
+struct MessagesOnADisplay : ::testing::Test {
+    MessagesOnADisplay() {
         setTextEncoding(TextEncoding::Utf8);
         renderer->initializeWithSize(64, 64);
         DisplaySettings settings;
@@ -36,6 +37,10 @@ struct MessageLayerTargets : ::testing::Test {
         layers = std::make_shared<CLayerDisplay>(display, hooks, tweens);
         messages = std::make_shared<CMessageDisplay>(
             display, tweens, [] { return std::make_shared<test::FakeGlyphSource>(); }, CMessageDisplay::Hooks{});
+        CMessageDisplay::Hooks messageHooks;
+        messageHooks.isSkipping = [this] { return skipping; };
+        messageHooks.nextIsPageClear = [this] { return pageClearNext; };
+        messages->setHooks(messageHooks);
         layers->setMessageLayerSource([this](std::string_view name) -> std::shared_ptr<IDisplayObject> {
             return messages->shareTextLayer(name);
         });
@@ -58,9 +63,10 @@ struct MessageLayerTargets : ::testing::Test {
     std::map<std::string, CLayerDisplay::TagHandler> layerTags;
     std::map<std::string, CMessageDisplay::TagHandler> messageTags;
     std::vector<std::string> errors;
+    bool skipping = false, pageClearNext = false;
 };
 
-TEST_F(MessageLayerTargets, LypropChangesTheMessageLayerAndKeepsItsHistory) {
+TEST_F(MessagesOnADisplay, LypropChangesTheMessageLayerAndKeepsItsHistory) {
     run("lyprop", {{"id", "~msg"}, {"left", "30"}, {"top", "12"}, {"alpha", "51"}});
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(text().getLeft(), 30.0f);
@@ -74,7 +80,7 @@ TEST_F(MessageLayerTargets, LypropChangesTheMessageLayerAndKeepsItsHistory) {
     EXPECT_EQ(errors, std::vector<std::string>{"指定されたレイヤーが見つかりません。"});
 }
 
-TEST_F(MessageLayerTargets, TweensMoveTheMessageLayerUntilLytweendelEndsThem) {
+TEST_F(MessagesOnADisplay, TweensMoveTheMessageLayerUntilLytweendelEndsThem) {
     run("lytween", {{"id", "~msg"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"yoyo", "-1"}});
     ASSERT_TRUE(errors.empty());
     tweens.advance(1000);
@@ -88,6 +94,33 @@ TEST_F(MessageLayerTargets, TweensMoveTheMessageLayerUntilLytweendelEndsThem) {
     run("lytween", {{"id", "~other"}, {"param", "left"}, {"from", "0"}, {"to", "1"}, {"time", "10"}});
     run("lytweendel", {{"id", "~other"}});
     EXPECT_EQ(errors, std::vector<std::string>(2, "指定されたレイヤーが見つかりません。"));
+}
+
+// The wait shows the mark the layer's glyph settings choose, skipping or
+// not (the settings have no separate mark for skipping), and hides it again
+// when the wait ends.
+TEST_F(MessagesOnADisplay, TheClickWaitShowsTheGlyphWhetherSkippingOrNot) {
+    for (const char* id : {"mark", "page"}) {
+        run("lyc", {{"id", id}, {"width", "4"}, {"height", "4"}, {"color", "FFFFFF"}});
+        run("lyprop", {{"id", id}, {"visible", "0"}});
+    }
+    messageTags.at("glyph")({{"layer", "mark"}, {"rplayer", "page"}}, false);
+    const auto visible = [this](const char* id) { return display->getRoot()->findNode(id)->peekForePage()->getVisible(); };
+    struct Case {
+        bool skipping, pageClearNext;
+        const char* shown;
+    };
+    for (const Case& c : {Case{false, false, "mark"}, Case{true, false, "mark"}, Case{false, true, "page"},
+                          Case{true, true, "page"}}) {
+        skipping = c.skipping;
+        pageClearNext = c.pageClearNext;
+        messages->showClickGlyph(skipping);
+        EXPECT_EQ(messages->shownGlyph(), c.shown) << c.skipping << c.pageClearNext;
+        EXPECT_TRUE(visible(c.shown)) << c.skipping << c.pageClearNext;
+        messages->hideClickGlyph();
+        EXPECT_FALSE(visible(c.shown));
+        EXPECT_EQ(messages->shownGlyph(), "");
+    }
 }
 
 }  // namespace
