@@ -123,6 +123,24 @@ TEST_F(MessageRunner, MessageTagsReachTheVarTag) {
     EXPECT_TRUE(has(vars, "s.current_message_layer", "m"));
 }
 
+// Text passed by a debug fast-forward is recorded but not laid out: the
+// text at the target starts the page.
+TEST_F(MessageRunner, ADebugFastForwardRecordsThePageWithoutShowingIt) {
+    const std::string game =
+        "[lua]\nfunction go(e) e:debugSkip({label = 'target'}) end\n[/lua]\n"
+        "[chgmsg id=m][font width=200 height=100 size=20 rubysize=0][calllua function=go]\n"
+        "[print data=abcdefghij][rt][print data=more]@[var name=passed data=1]\n"
+        "*target\n"
+        "[print data=ab][var name=l system=get_message_layer_line_width]"
+        "[var name=h system=get_message_layer_height][var name=t system=get_message_tags id=m][stop]\n";
+    const std::string vars = run(game, "", 5);
+    EXPECT_TRUE(has(vars, "l", "20")) << vars;
+    EXPECT_TRUE(has(vars, "h", "20")) << "one line: the skipped break laid out nothing";
+    EXPECT_TRUE(has(vars, "t.size", "5"));
+    EXPECT_TRUE(has(vars, "t.1", "print,data,abcdefghij"));
+    EXPECT_TRUE(has(vars, "t.4", "print,data,ab"));
+}
+
 TEST_F(MessageRunner, VoiceTagsAreRecordedInTheCurrentPage) {
     const std::string game =
         "[chgmsg id=m][voice file=nothing][print data=ab][/voice]"
