@@ -88,7 +88,9 @@ bool CAnimeTags::fastForward(const std::string& id, const std::string& mode, con
         auto node = CSelvaneLayer::createImage(m_display.getRenderer(), m_display.getSurfaceManager());
         if (id.empty() || m_display.getRoot()->setNode(id, node)) return fail(kNoAnimation);
         if (!m_host.isReplaying()) m_history.start(id, HistoryTag{"anime", a});
-    } else if (!id.empty() && !m_host.isReplaying()) {
+    } else if (!id.empty() && !m_host.isReplaying() && m_history.find(id)) {
+        // Only onto an animation begun: a load must not replay a frame
+        // before its init.
         m_history.append(id, HistoryTag{"anime", a});
     }
     return false;

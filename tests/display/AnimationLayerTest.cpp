@@ -228,6 +228,8 @@ TEST_F(AnimeTagsTest, ADebugFastForwardLeavesAnEmptyLayerAndKeepsTheHistory) {
     EXPECT_EQ(layer->getSurface(), nullptr);
     EXPECT_TRUE(display->getSurfaceManager()->inUse().empty());
     EXPECT_EQ(historyModes("a"), (std::vector<std::string>{"init", "add", "end"}));
+    EXPECT_FALSE(anime->anime({{"id", "b"}, {"mode", "add"}, {"file", "red.png"}, {"time", "100"}}));
+    EXPECT_EQ(history.find("b"), nullptr) << "no history begins with a frame";
 }
 
 }  // namespace
