@@ -91,6 +91,18 @@ TEST_F(MessagesOnADisplay, TweensMoveTheMessageLayerUntilLytweendelEndsThem) {
     tweens.advance(1075);
     EXPECT_EQ(text().getLeft(), stopped) << "the endless tween ended with lytweendel";
 
+    // A tween set is attached to the message layer like a single tween.
+    run("tweenset", {});
+    run("lytween", {{"id", "~msg"}, {"param", "top"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"yoyo", "-1"}});
+    run("/tweenset", {});
+    tweens.advance(2000);
+    tweens.advance(2050);
+    EXPECT_FLOAT_EQ(text().getTop(), 50.0f);
+    run("lytweendel", {{"id", "~msg"}});
+    const float top = text().getTop();
+    tweens.advance(2075);
+    EXPECT_EQ(text().getTop(), top) << "the set ended with lytweendel";
+
     run("lytween", {{"id", "~other"}, {"param", "left"}, {"from", "0"}, {"to", "1"}, {"time", "10"}});
     run("lytweendel", {{"id", "~other"}});
     EXPECT_EQ(errors, std::vector<std::string>(2, "指定されたレイヤーが見つかりません。"));
