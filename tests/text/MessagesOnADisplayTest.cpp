@@ -80,28 +80,24 @@ TEST_F(MessagesOnADisplay, LypropChangesTheMessageLayerAndKeepsItsHistory) {
     EXPECT_EQ(errors, std::vector<std::string>{"指定されたレイヤーが見つかりません。"});
 }
 
+// An endless tween alone, and one inside a tween set, move the message layer
+// until lytweendel names it.
 TEST_F(MessagesOnADisplay, TweensMoveTheMessageLayerUntilLytweendelEndsThem) {
-    run("lytween", {{"id", "~msg"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"yoyo", "-1"}});
-    ASSERT_TRUE(errors.empty());
-    tweens.advance(1000);
-    tweens.advance(1050);
-    EXPECT_FLOAT_EQ(text().getLeft(), 50.0f);
-    run("lytweendel", {{"id", "~msg"}});
-    const float stopped = text().getLeft();
-    tweens.advance(1075);
-    EXPECT_EQ(text().getLeft(), stopped) << "the endless tween ended with lytweendel";
-
-    // A tween set is attached to the message layer like a single tween.
-    run("tweenset", {});
-    run("lytween", {{"id", "~msg"}, {"param", "top"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"yoyo", "-1"}});
-    run("/tweenset", {});
-    tweens.advance(2000);
-    tweens.advance(2050);
-    EXPECT_FLOAT_EQ(text().getTop(), 50.0f);
-    run("lytweendel", {{"id", "~msg"}});
-    const float top = text().getTop();
-    tweens.advance(2075);
-    EXPECT_EQ(text().getTop(), top) << "the set ended with lytweendel";
+    std::uint32_t now = 1000;
+    for (const bool inSet : {false, true}) {
+        if (inSet) run("tweenset", {});
+        run("lytween", {{"id", "~msg"}, {"param", "left"}, {"from", "0"}, {"to", "100"}, {"time", "100"}, {"yoyo", "-1"}});
+        if (inSet) run("/tweenset", {});
+        ASSERT_TRUE(errors.empty());
+        tweens.advance(now);
+        tweens.advance(now + 50);
+        EXPECT_FLOAT_EQ(text().getLeft(), 50.0f) << inSet;
+        run("lytweendel", {{"id", "~msg"}});
+        const float stopped = text().getLeft();
+        tweens.advance(now + 75);
+        EXPECT_EQ(text().getLeft(), stopped) << inSet;
+        now += 1000;
+    }
 
     run("lytween", {{"id", "~other"}, {"param", "left"}, {"from", "0"}, {"to", "1"}, {"time", "10"}});
     run("lytweendel", {{"id", "~other"}});
