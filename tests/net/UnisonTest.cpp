@@ -12,6 +12,7 @@
 #include "files/CharacterSet.h"
 #include "net/CSelvaneHttp.h"
 #include "net/LoopbackServer.h"
+#include "net/TestCertificate.h"
 #include "save/CSerializer.h"
 #include "save/SaveContainer.h"
 #include "save/game/CSaveData.h"
@@ -61,9 +62,14 @@ public:
     // or nullopt for the server's own.
     using Override = std::function<std::optional<std::string>(const std::string& mode)>;
 
-    explicit ExchangeServer(Override override = {}) : m_override(std::move(override)) {}
+    explicit ExchangeServer(Override override = {}, SSL_CTX* tls = nullptr)
+        : m_override(std::move(override)),
+          m_scheme(tls ? "https" : "http"),
+          m_server([this](const std::string& request) { return respond(request); }, tls) {}
 
-    std::string url() const { return "\"http://127.0.0.1:" + std::to_string(m_server.port()) + "/sync.php\""; }
+    std::string url() const {
+        return "\"" + m_scheme + "://127.0.0.1:" + std::to_string(m_server.port()) + "/sync.php\"";
+    }
     std::vector<std::string> requests() { return m_server.requests(); }
     void store(std::string copy, long long time) {
         std::lock_guard lock(m_mutex);
@@ -95,19 +101,24 @@ private:
     std::mutex m_mutex;
     std::string m_copy;
     long long m_time = 0;
-    test::LoopbackServer m_server{[this](const std::string& request) { return respond(request); }};
+    std::string m_scheme;
+    test::LoopbackServer m_server;
 };
+
+CHttpSocket::Options withInactivity(std::chrono::milliseconds limit) {
+    CHttpSocket::Options options;
+    options.inactivity = limit;
+    return options;
+}
 
 // A headless game with save data in its own folder and the network tags.
 struct ExchangeGame {
     ExchangeGame(const std::map<std::string, std::string>& files, const std::filesystem::path& saveFolder,
-                 int logLevel = 1, std::chrono::milliseconds inactivity = std::chrono::milliseconds(3000)) {
+                 int logLevel = 1, CHttpSocket::Options options = withInactivity(std::chrono::milliseconds(3000))) {
         CSaveData::Settings settings;
         settings.folder = saveFolder.string();
         settings.encoding = textEncoding();
         saveData = std::make_shared<CSaveData>(settings);
-        CHttpSocket::Options options;
-        options.inactivity = inactivity;
         http = std::make_shared<CSelvaneHttp>(options);
         CSelvane::Subsystems subsystems;
         subsystems.saveData = saveData;
@@ -293,6 +304,46 @@ TEST(Unison, FileNamesOutsideTheSaveFolderAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(Unison, HttpsGoesThroughVerifiedTlsAndAnUnreachableServerIsAConnectionFailure) {
+    test::TempDir certificates;
+    const std::string rightPem = (certificates.path() / "right.pem").string();
+    const std::string otherPem = (certificates.path() / "other.pem").string();
+    test::TestCertificate right("IP:127.0.0.1", rightPem), other("DNS:example.org", otherPem);
+    CHttpSocket::Options trusting = withInactivity(std::chrono::milliseconds(3000));
+    trusting.trustFile = rightPem;
+    {
+        ExchangeServer server({}, right.serverContext());
+        test::TempDir saves;
+        saves.write("slot.dat", "LOCAL");
+        ExchangeGame game({{"main.svt", "[var name=s.result data=before]" + unisonTag(server, "slot.dat") + "[stop]"}},
+                          saves.path(), 1, trusting);
+        game.run();
+        EXPECT_EQ(game.result(), "before") << game.game->log();
+        EXPECT_EQ(server.copy(), "LOCAL");
+    }
+    struct Case {
+        const char* what;
+        SSL_CTX* tls;
+    };
+    for (const Case& c : {Case{"a certificate for another host", other.serverContext()}, Case{"no server", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        std::optional<ExchangeServer> server;
+        std::string tag = "[unison server=\"http://127.0.0.1:1/sync.php\" appname=a id=b pass=c file=slot.dat]";
+        if (c.tls) {
+            server.emplace(ExchangeServer::Override{}, c.tls);
+            tag = unisonTag(*server, "slot.dat");
+        }
+        test::TempDir saves;
+        saves.write("slot.dat", "LOCAL");
+        ExchangeGame game({{"main.svt", tag + "[stop]"}}, saves.path(), 1, trusting);
+        game.run();
+        EXPECT_EQ(game.result(), "サーバへの接続に失敗しました");
+        if (server) {
+            EXPECT_TRUE(server->requests().empty()) << "sent in the clear after the handshake failed";
+        }
+    }
+}
+
 TEST(Unison, AServerThatFallsSilentEndsTheExchangeWithTheCommunicationError) {
     // The answer would come, and make the exchange succeed, long after the
     // inactivity limit.
@@ -304,7 +355,7 @@ TEST(Unison, AServerThatFallsSilentEndsTheExchangeWithTheCommunicationError) {
     test::TempDir saves;
     saves.write("slot.dat", "LOCAL");
     ExchangeGame game({{"main.svt", unisonTag(server, "slot.dat") + "[var name=after data=1][stop]"}}, saves.path(), 1,
-                      std::chrono::milliseconds(100));
+                      withInactivity(std::chrono::milliseconds(100)));
     game.run();
     EXPECT_EQ(game.result(), kCommunication);
     EXPECT_EQ(game.game->var("after"), "1");
