@@ -145,7 +145,6 @@ bool CSaveExchange::afterInfo(const std::string& body) {
     const std::int64_t localTime = lastWriteTime(m_path);
     if (localTime == serverTime) return finish({});
     if (localTime > serverTime) return startUpload(localTime);
-    m_transfer = Transfer::Download;
     const std::string masked = query("down", std::string(kMaskedValue));
     return send(Step::Download, query("down", urlEncode(m_request.pass)), nullptr, {}, CSaveData::kMaxFileSize, masked);
 }
@@ -166,7 +165,6 @@ bool CSaveExchange::afterDownload() {
 }
 
 bool CSaveExchange::startUpload(std::int64_t localTime) {
-    m_transfer = Transfer::Upload;
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (readWholeFile(m_path, CSaveData::kMaxFileSize, bytes, error)) return finish(kCannotOpenText, error);

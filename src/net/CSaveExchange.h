@@ -52,8 +52,6 @@ public:
         std::function<void(const std::string& line)> trace;
     };
 
-    enum class Transfer { None, Download, Upload };
-
     // What an info or upload answer says: its first piece and, when there is
     // one, its second.
     struct Answer {
@@ -77,7 +75,6 @@ public:
     const std::string& error() const { return m_error; }
     // Why a fixed error text was chosen, for the log (never the password).
     const std::string& detail() const { return m_detail; }
-    Transfer transfer() const { return m_transfer; }
 
     // The body split at "," (whole characters of the encoding).
     static Answer parseAnswer(std::string_view body, TextEncoding encoding);
@@ -104,7 +101,6 @@ private:
     std::string m_baseName;  // the file's name without its folder
     std::string m_path;      // the file's native path
     Step m_step = Step::Idle;
-    Transfer m_transfer = Transfer::None;
     std::unique_ptr<CHttpSocket> m_socket;
     std::string m_error;
     std::string m_detail;

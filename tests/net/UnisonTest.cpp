@@ -362,6 +362,27 @@ TEST(Unison, AServerThatFallsSilentEndsTheExchangeWithTheCommunicationError) {
     EXPECT_EQ(saves.read("slot.dat"), "LOCAL");
 }
 
+TEST(Unison, CancellingDropsTheExchangeWithoutAResult) {
+    ExchangeServer server([](const std::string& mode) -> std::optional<std::string> {
+        if (mode != "info") return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return answer("OK,4000000000");
+    });
+    test::TempDir saves;
+    saves.write("slot.dat", "LOCAL");
+    ExchangeGame game({{"main.svt", "[var name=s.result data=before]" + unisonTag(server, "slot.dat") +
+                                        "[var name=after data=1][stop]"}},
+                      saves.path());
+    game.game->run(2);
+    ASSERT_EQ(game.game->mode(), CSelvane::kHttp);
+    game.game->engine().variables().setInt("s.http.cancel", 1);
+    game.game->run(3);
+    EXPECT_EQ(game.game->var("after"), "1");
+    EXPECT_FALSE(game.http->isRunning());
+    EXPECT_EQ(game.result(), "before");
+    EXPECT_EQ(saves.read("slot.dat"), "LOCAL");
+}
+
 TEST(Unison, ThePasswordIsMaskedInTheTagEchoErrorTextsAndRequestUrls) {
     ExchangeServer server([](const std::string& mode) -> std::optional<std::string> {
         if (mode == "info") return answer("OK,4000000000");
