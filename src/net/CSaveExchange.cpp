@@ -98,10 +98,10 @@ bool CSaveExchange::send(Step step, const std::string& url, const std::string* b
 }
 
 bool CSaveExchange::start() {
-    const std::string name = engineToUtf8(m_request.file, m_settings.encoding);
+    // The server's copy may only ever land inside the save folder.
     if (m_settings.folder.empty() || !isRelativeInsideName(m_request.file))
-        return finish(kCannotOpenText, "\"" + name + "\" is not a file inside the save folder");
-    m_path = nativePath(m_request.file, m_settings.encoding, m_settings.folder);
+        return finish(kCannotOpenText,
+                      "\"" + engineToUtf8(m_request.file, m_settings.encoding) + "\" is not a file inside the save folder");
     const std::string masked = query("info", std::string(kMaskedValue));
     return send(Step::Info, query("info", urlEncode(m_request.pass)), nullptr, {}, kMaxAnswerBytes, masked);
 }
@@ -140,6 +140,8 @@ bool CSaveExchange::afterInfo(const std::string& body) {
     const std::int64_t serverTime = parseTime(answer.second);
     // A save the game has just asked for may still be on its way to disk.
     if (m_settings.settle) m_settings.settle();
+    // Looked up now, after those writes, so that an existing file is found
+    // whatever the case of its name.
     invalidateNameCache();
     m_path = nativePath(m_request.file, m_settings.encoding, m_settings.folder);
     const std::int64_t localTime = lastWriteTime(m_path);
