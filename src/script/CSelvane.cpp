@@ -15,6 +15,7 @@
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
+#include "script/SecretAttributes.h"
 #include "script/SystemVariables.h"
 
 namespace selvane {
@@ -913,7 +914,7 @@ std::string CSelvane::blockText(const CScriptBlock& block) const {
     std::string text = "[" + block.name();
     for (const auto& [name, value] : block.attributes()) {
         if (isInternalName(name)) continue;
-        text += " " + name + "=\"" + value + "\"";
+        text += " " + name + "=\"" + std::string(isSecretAttribute(name) ? kMaskedValue : std::string_view(value)) + "\"";
     }
     return text + "]";
 }
@@ -927,8 +928,9 @@ void CSelvane::logTag(const CScriptBlock& block, const CScriptBlock& expanded) {
     std::string attributes;
     for (const auto& [name, value] : block.attributes()) {
         if (isInternalName(name)) continue;
-        attributes += " " + name + "=\"" + value + "\"";
-        if (!value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
+        const bool secret = isSecretAttribute(name);
+        attributes += " " + name + "=\"" + std::string(secret ? kMaskedValue : std::string_view(value)) + "\"";
+        if (!secret && !value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
     }
     if (block.line() > 0) log(3, "%s(%d): [%s%s]", m_executingFile, block.line(), block.name(), attributes);
     else if (block.line() == 0) log(3, "[%s%s]", block.name(), attributes);
