@@ -201,6 +201,7 @@ int runMainWindow(const RuntimeOptions& options) {
         else if (options.fixedStep) engine->seedRandom(1);
         connectEngineSound(sound, *engine);
         http->attach(*engine);
+        http->setSaveData(saveData);
         lua->attach(*engine);
         lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);
         debugger->attach(*engine);
