@@ -47,6 +47,7 @@ EngineSound makeEngineSound(bool headless) {
         };
         return createAudioDevice(options);
     });
+    sound.device = device;
     sound.sound = std::make_shared<CSelvaneSound>(device, std::make_shared<CSelvanePackFileFactory>(),
                                                   CTweenRegistry::instance(), *sound.host);
     return sound;

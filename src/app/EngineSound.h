@@ -8,6 +8,7 @@ namespace selvane {
 class CScriptBlock;
 class CSelvane;
 class CSelvaneSound;
+class CSoundDevice;
 struct EngineSoundHost;
 struct TextTag;
 
@@ -17,6 +18,8 @@ struct TextTag;
 struct EngineSound {
     std::shared_ptr<EngineSoundHost> host;
     std::shared_ptr<CSelvaneSound> sound;
+    // The device the sound plays on (the full-window video's sound joins it).
+    std::shared_ptr<CSoundDevice> device;
 };
 
 // Made before the engine (it is one of the engine's subsystems); connect it

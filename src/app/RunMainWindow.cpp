@@ -172,6 +172,7 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.saveData = saveData;
         sound = makeEngineSound(options.headless);
         subsystems.sound = sound.sound;
+        subsystems.video = attachFullWindowVideo(display, sound.device);
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
         auto lua = std::make_shared<CLua>();
@@ -202,6 +203,7 @@ int runMainWindow(const RuntimeOptions& options) {
         connectEngineSound(sound, *engine);
         messages->setVoicePlayer(backlogVoicePlayer(sound));
         http->attach(*engine);
+        http->setSaveData(saveData);
         lua->attach(*engine);
         lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);
         debugger->attach(*engine);

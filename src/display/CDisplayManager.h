@@ -20,6 +20,7 @@ class CMainWindow;
 class CSelvaneLayer;
 class CSurfaceManager;
 class IDisplayObject;
+class IFullWindowPicture;
 class IGraphicsRenderer;
 class IPlatformWindow;
 class ILayer;
@@ -116,6 +117,8 @@ public:
     void setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element);
     void setMessageLayer(const std::string& name, std::shared_ptr<IDisplayObject> layer);
     void setTopLayer(std::shared_ptr<IDisplayObject> layer) { m_topLayer = std::move(layer); }
+    // The full-window video: while it shows, frames draw only it.
+    void setFullWindowPicture(std::shared_ptr<IFullWindowPicture> picture) { m_fullWindow = std::move(picture); }
 
     int getPowerSaving() const { return m_powerSaving; }
     // Composed frames so far (power saving skips some).
@@ -126,6 +129,8 @@ private:
     void dropRuleMask();
     bool managerElementsDirty() const;
     void drawManagerElements();
+    // Draws the full-window picture while it shows; false when it does not.
+    bool drawFullWindowPicture();
 
     std::shared_ptr<CImageLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
@@ -157,6 +162,7 @@ private:
     LayerEventPass m_eventPass;
     std::shared_ptr<FrameClock> m_clock = std::make_shared<FrameClock>();
     std::function<PointerState()> m_pointerSource;
+    std::shared_ptr<IFullWindowPicture> m_fullWindow;
 };
 
 }  // namespace selvane

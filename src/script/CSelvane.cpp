@@ -15,6 +15,7 @@
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
+#include "script/SecretAttributes.h"
 #include "script/SystemVariables.h"
 
 namespace selvane {
@@ -262,6 +263,31 @@ bool CSelvane::returnFromCall() {
             m_caret.wait = std::move(m_rightClick.resumeWait);
         }
     }
+    return false;
+}
+
+bool CSelvane::replaceScriptStack(const std::vector<StackFrame>& frames) {
+    if (frames.empty() || frames.size() - 1 > m_callDepthLimit) return true;
+    std::vector<std::string> files;
+    for (const StackFrame& frame : frames) {
+        if (loadScript(frame.file)) return true;
+        const std::string& key = *resolveLoaded(frame.file);
+        const Scenario& scenario = *m_scenarios.at(key);
+        if (frame.index < 0 || std::size_t(frame.index) > scenario.blocks.size()) return true;
+        files.push_back(key);
+    }
+    m_callStack.clear();
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        CCaret saved;
+        saved.file = files[i];
+        saved.index = frames[i].index;
+        m_callStack.push_back(std::move(saved));
+    }
+    m_caret.file = files.back();
+    m_caret.index = frames.back().index;
+    // One local-variable frame per call, so that each return drops its own.
+    while (m_variables.frameCount() > m_callStack.size()) m_variables.popFrame();
+    while (m_variables.frameCount() < m_callStack.size()) m_variables.pushFrame();
     return false;
 }
 
@@ -902,7 +928,7 @@ std::string CSelvane::blockText(const CScriptBlock& block) const {
     std::string text = "[" + block.name();
     for (const auto& [name, value] : block.attributes()) {
         if (isInternalName(name)) continue;
-        text += " " + name + "=\"" + value + "\"";
+        text += " " + name + "=\"" + std::string(isSecretAttribute(name) ? kMaskedValue : std::string_view(value)) + "\"";
     }
     return text + "]";
 }
@@ -916,8 +942,9 @@ void CSelvane::logTag(const CScriptBlock& block, const CScriptBlock& expanded) {
     std::string attributes;
     for (const auto& [name, value] : block.attributes()) {
         if (isInternalName(name)) continue;
-        attributes += " " + name + "=\"" + value + "\"";
-        if (!value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
+        const bool secret = isSecretAttribute(name);
+        attributes += " " + name + "=\"" + std::string(secret ? kMaskedValue : std::string_view(value)) + "\"";
+        if (!secret && !value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
     }
     if (block.line() > 0) log(3, "%s(%d): [%s%s]", m_executingFile, block.line(), block.name(), attributes);
     else if (block.line() == 0) log(3, "[%s%s]", block.name(), attributes);

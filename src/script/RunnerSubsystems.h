@@ -31,7 +31,7 @@ public:
     // A click wait, stop or wait begins: the text added since the last one
     // is revealed (at once while skipping).
     virtual void revealText(bool /*skipping*/) {}
-    // The click-wait glyph (the skip glyph while skipping), and its end.
+    // The click-wait glyph (also while skipping), and its end.
     virtual void showClickGlyph(bool /*skipping*/) {}
     virtual void hideClickGlyph() {}
     virtual void setHidden(bool /*hidden*/) {}

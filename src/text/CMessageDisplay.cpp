@@ -117,6 +117,11 @@ CTextLayer* CMessageDisplay::findTextLayer(std::string_view name) {
     return it == m_layers.end() ? nullptr : it->second.layer.get();
 }
 
+std::shared_ptr<CTextLayer> CMessageDisplay::shareTextLayer(std::string_view name) {
+    const auto it = m_layers.find(name);
+    return it == m_layers.end() ? nullptr : it->second.layer;
+}
+
 CMessageDisplay::Entry& CMessageDisplay::select(const std::string& name, const std::string* layered) {
     auto it = m_layers.find(name);
     const bool created = it == m_layers.end();
@@ -205,6 +210,12 @@ bool CMessageDisplay::print(const FontAttributes& a) {
     }
     Entry* entry = currentEntry();
     if (!entry) return true;
+    // A debug fast-forward lays nothing out: the page record still holds
+    // the text, for the backlog and saves.
+    if (isDebugSkipping()) {
+        if (!m_replaying) recordTag("print", a);
+        return false;
+    }
     CTextLayer& layer = *entry->layer;
     std::size_t rest = 0;
     const std::int32_t result = layer.addText(data, &rest);
@@ -246,7 +257,9 @@ bool CMessageDisplay::rt(const FontAttributes& a) {
     CTextLayer* layer = currentTextLayer();
     if (!layer) return true;
     const std::string* omit = find(a, "omitblankline");
-    layer->newLine(omit && *omit != "0");
+    // Like its text, a fast-forwarded line break is only recorded: the text
+    // after the target must not start below lines of text never laid out.
+    if (!isDebugSkipping()) layer->newLine(omit && *omit != "0");
     if (!m_replaying) recordTag("rt", a);
     return false;
 }
@@ -447,8 +460,11 @@ bool CMessageDisplay::glyph(const FontAttributes& a) {
     return false;
 }
 
-void CMessageDisplay::showClickGlyph(bool skipping) {
-    if (skipping || !m_shownGlyph.empty() || !m_display) return;
+void CMessageDisplay::showClickGlyph(bool) {
+    // Skipping shows the same mark: the glyph settings name no other, and a
+    // wait whose skip ends before the wait does (the control key let go)
+    // must still show the player that it waits.
+    if (!m_shownGlyph.empty() || !m_display) return;
     Entry* entry = currentEntry();
     if (!entry) return;
     const CGlyphInfo& g = entry->glyph;

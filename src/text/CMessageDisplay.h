@@ -44,6 +44,7 @@ public:
         std::function<void(std::string_view name, const std::string& value)> setString;
         std::function<void(std::vector<TextTag> tags)> queueNext;  // run next, in this order
         std::function<bool()> isSkipping;
+        std::function<bool()> isDebugSkipping;  // a debug fast-forward only
         std::function<bool()> nextIsPageClear;  // the block after the wait clears the page
         std::function<std::uint32_t()> random;
         // Hands a finished page to the backlog (not kept when absent).
@@ -136,6 +137,7 @@ public:
     CLinkableTextLayer* currentLinkLayer();
     std::string currentLayerName() const override { return m_current; }
     bool isReplaying() const override { return m_replaying; }
+    bool isDebugSkipping() const override { return m_hooks.isDebugSkipping && m_hooks.isDebugSkipping(); }
     void recordTag(std::string_view name, const FontAttributes& attributes) override;
     void rememberTag(RememberedSlot slot, std::string_view name, const FontAttributes& attributes) override;
     void report(int level, std::string_view utf8Message) override;
@@ -147,6 +149,9 @@ public:
     CTextTags& textTags() { return m_textTags; }
     // The named layer's text, or null.
     CTextLayer* findTextLayer(std::string_view name);
+    // The same as a display object kept by its user (layer tags and tweens
+    // addressing "~" + name), or null.
+    std::shared_ptr<CTextLayer> shareTextLayer(std::string_view name);
     const PageRecord* pageRecord(std::string_view name) const;
     const std::deque<CFontProperty>* pageStartFonts(std::string_view name) const;
     TweenList* tweenList(std::string_view type);

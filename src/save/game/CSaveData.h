@@ -40,6 +40,10 @@ class CSaveData : public IRunnerSaveData {
 public:
     using CTweenInfoSerializer = TextTweenInfoSerializer;
 
+    // A save file is never larger than its largest stream plus what deflate
+    // adds.
+    static constexpr std::size_t kMaxFileSize = kMaxSaveStreamSize + (kMaxSaveStreamSize >> 8) + 64;
+
     enum AutosaveMode : std::int32_t { kAutosaveNone = 0, kAutosaveOnClose = 1, kAutosaveEveryClickWait = 2 };
 
     struct Settings {
@@ -86,6 +90,11 @@ public:
     // Reads a file of any kind and applies it; true on failure with `error`.
     // A damaged file leaves the running game untouched.
     bool load(bool saveGlobalFirst, std::string_view name, std::string& error);
+    // Checks a file's bytes as a load does before it changes anything (the
+    // container, the record, and a game record's names and tags) without
+    // applying them: for files that come from outside, such as a server's
+    // copy, before they may replace a save. False when sound.
+    bool checkFile(const std::vector<std::uint8_t>& bytes, std::string& error) const;
     // Returns once every write posted so far is on disk.
     void drain() { m_writer.drain(); }
 
@@ -104,6 +113,15 @@ private:
         std::string message;
         std::optional<CScriptBlock> tag;
     };
+
+    // A file's bytes read into the record of its kind and checked.
+    struct Decoded {
+        SaveFile file;
+        GameRecord game;
+        GlobalRecord global;
+        SystemRecord system;
+    };
+    bool decode(const std::vector<std::uint8_t>& bytes, Decoded& out, std::string& error) const;
 
     CMemory serializeGlobal();
     CMemory serializeSystem();
