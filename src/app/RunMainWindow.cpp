@@ -196,6 +196,7 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.saveData = saveData;
         sound = makeEngineSound(options.headless);
         subsystems.sound = sound.sound;
+        subsystems.video = attachFullWindowVideo(display, sound.device);
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
         auto lua = std::make_shared<CLua>();
@@ -208,6 +209,7 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         saveData->attach(*engine, &display.layers->history());
+        saveData->attachBacklog(messages->sharedBacklog());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
@@ -223,7 +225,9 @@ int runMainWindow(const RuntimeOptions& options) {
         if (options.seed) engine->seedRandom(*options.seed);
         else if (options.fixedStep) engine->seedRandom(1);
         connectEngineSound(sound, *engine);
+        messages->setVoicePlayer(backlogVoicePlayer(sound));
         http->attach(*engine);
+        http->setSaveData(saveData);
         lua->attach(*engine);
         lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);
         debugger->attach(*engine);

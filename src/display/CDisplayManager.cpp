@@ -1,5 +1,6 @@
 #include "display/CDisplayManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "display/CGpuRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
+#include "display/IFullWindowPicture.h"
 #include "render/CImageLoaders.h"
 #include "render/CJpg.h"
 #include "render/CPng.h"
@@ -212,6 +214,7 @@ void CDisplayManager::drawManagerElements() {
 }
 
 void CDisplayManager::renderFrame() {
+    if (m_fullWindow && drawFullWindowPicture()) return;
     if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone && !m_changedSinceDraw &&
         m_root->peekBackPage()->getDirtyFlags() == 0 && !m_root->isSubtreeDirty(true) && !managerElementsDirty())
         return;
@@ -282,6 +285,20 @@ void CDisplayManager::presentWithOverlay() {
     m_restoreLayer->draw(CMatrix2D(), 1.0f);
     m_renderer->setClearPending(false);
     m_restoreLayer->clearDirtyFlags();
+}
+
+bool CDisplayManager::drawFullWindowPicture() {
+    if (!m_fullWindow->updatePicture()) return false;
+    if (m_renderer->beginFrame()) layout();
+    m_renderer->setRenderTarget(nullptr);
+    m_renderer->clear();
+    m_fullWindow->drawPicture(*m_renderer, m_renderer->getWidth(), m_renderer->getHeight());
+    m_renderer->endFrame();
+    ++m_composedFrames;
+    // The game's screen comes back whole once the picture has gone.
+    m_framesToClear = std::max(m_framesToClear, 1);
+    m_changedSinceDraw = true;
+    return true;
 }
 
 void CDisplayManager::redraw() {

@@ -20,6 +20,7 @@ class CMainWindow;
 class CSelvaneLayer;
 class CSurfaceManager;
 class IDisplayObject;
+class IFullWindowPicture;
 class IGraphicsRenderer;
 class IPlatformWindow;
 class ILayer;
@@ -116,6 +117,8 @@ public:
     void setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element);
     void setMessageLayer(const std::string& name, std::shared_ptr<IDisplayObject> layer);
     void setTopLayer(std::shared_ptr<IDisplayObject> layer) { m_topLayer = std::move(layer); }
+    // The full-window video: while it shows, frames draw only it.
+    void setFullWindowPicture(std::shared_ptr<IFullWindowPicture> picture) { m_fullWindow = std::move(picture); }
 
     // Drawn over the finished frame on its way to the window only (a modal
     // dialog): the screen is put back after presenting, so captures and
@@ -132,6 +135,8 @@ private:
     bool managerElementsDirty() const;
     void drawManagerElements();
     void presentWithOverlay();
+    // Draws the full-window picture while it shows; false when it does not.
+    bool drawFullWindowPicture();
 
     std::shared_ptr<CImageLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
@@ -167,6 +172,7 @@ private:
     std::shared_ptr<ILayer> m_restoreLayer;
     bool m_overlayChanged = false;
     std::function<PointerState()> m_pointerSource;
+    std::shared_ptr<IFullWindowPicture> m_fullWindow;
 };
 
 }  // namespace selvane

@@ -147,6 +147,35 @@ TEST(StoryGame, APageOfTheStoryMatchesItsGolden) {
     expectGolden(shot, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-story368.png");
 }
 
+// The backlog of the story, opened with the wheel at the second page's click
+// wait and turned back to the first page: the page comes back with its ruby
+// where it was written, the name box, the message window and the click-wait
+// mark away. SELVANE_UPDATE_GOLDEN=1 writes the golden again.
+TEST(StoryGame, TheWheelOpensTheBacklogOnTheFirstPage) {
+    test::TempDir dir;
+    const std::string input = dir.str() + "/input.txt";
+    {
+        std::ofstream story(input);
+        for (int frame = 30; frame <= 440; frame += 20) story << frame << " click 150 590\n";
+        story << "455 wheel up\n470 wheel up\n";
+    }
+    RuntimeOptions options;
+    options.frames = 480;
+    options.inputFile = input;
+    options.screenshotPath = dir.str() + "/backlog.png";
+    ASSERT_TRUE(runDemo(options, dir));
+    expectGolden(options.screenshotPath, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-backlog480.png");
+}
+
+// Opening the backlog and scrolling forward past its newest page closes it;
+// the story then plays on to its end, and every page of text was kept.
+TEST(StoryGame, TheBacklogClosesPastItsNewestPageAndTheStoryGoesOn) {
+    const std::string vars = play(150, 590, "455 wheel up\n470 wheel up\n500 wheel down\n515 wheel down\n");
+    EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.backlogpages\":\"6\""), std::string::npos)
+        << "the first page, the two of the long one, the choice, the branch and the end";
+}
+
 // The title screen after the picture show, played through scripted input:
 // the pointer lights a button, a click and the Return key start, the slider
 // sets the music volume, and a tap on Quit ends the game before the frame

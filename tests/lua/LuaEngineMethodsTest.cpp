@@ -245,3 +245,60 @@ TEST(LuaEngineMethods, DesktopFunctionsReachTheDesktopServices) {
 
 }  // namespace
 }  // namespace selvane
+
+namespace selvane {
+namespace {
+
+// The stack getScriptStack gives, with a called frame added on top, runs the
+// called file and returns to where the script was.
+TEST(LuaEngineMethods, SetScriptStackReplacesThePositionAndTheFramesToReturnTo) {
+    test::LuaGame lua({{"main.svt",
+                        "[lua]\n"
+                        "function move(e)\n"
+                        "  local s = e:getScriptStack()\n"
+                        "  s[#s + 1] = {file = 'sub', index = 1}\n"
+                        "  e:setScriptStack(s)\n"
+                        "end\n"
+                        "[/lua]\n"
+                        "[calllua function=move]\n[var name=back data=$order]\n[stop]\n"},
+                       {"sub.svt", "[var name=order data=skipped]\n[var name=order data=sub]\n[return]\n"}});
+    lua.game().run(3);
+    EXPECT_EQ(lua.game().var("back"), "sub") << lua.game().log();
+    EXPECT_EQ(lua.game().engine().callStack().size(), 0u);
+    EXPECT_EQ(lua.game().engine().mode(), CSelvane::kStop);
+}
+
+TEST(LuaEngineMethods, SetScriptStackRefusesABadFrameAndChangesNothing) {
+    test::LuaGame lua({{"main.svt", "[stop]\n"}, {"sub.svt", "[var name=x data=1]\n[return]\n"}});
+    lua.game().run(1);
+    const CCaret before = lua.game().engine().caret();
+    const char* cases[] = {
+        "5",
+        "{}",
+        "{'sub.svt'}",
+        "{{file = 'sub.svt'}}",
+        "{{index = 0}}",
+        "{{file = 'sub.svt', index = 3}}",  // past the end of its two blocks
+        "{{file = 'sub.svt', index = -1}}",
+        "{{file = 'sub.svt', index = 'zero'}}",
+        "{{file = 'missing.svt', index = 0}}",
+        "{{file = '../sub.svt', index = 0}}",
+        "{{file = '/sub.svt', index = 0}}",
+        "{{file = 'sub.svt', index = 0}, {file = 'missing.svt', index = 0}}",
+        "{{file = 'missing.svt', index = 0}, {file = 'sub.svt', index = 0}}",
+    };
+    int refusals = 0;
+    for (const char* frames : cases) {
+        EXPECT_EQ(callScript(lua, std::string("e:setScriptStack(") + frames + ")"), "") << frames;
+        EXPECT_EQ(lua.game().engine().caret().file, before.file) << frames;
+        EXPECT_EQ(lua.game().engine().caret().index, before.index) << frames;
+        EXPECT_TRUE(lua.game().engine().callStack().empty()) << frames;
+        const std::string log = lua.game().log();
+        int found = 0;
+        for (std::size_t at = 0; (at = log.find("setScriptStackの引数が不正です", at)) != std::string::npos; ++at) ++found;
+        EXPECT_EQ(found, ++refusals) << frames;
+    }
+}
+
+}  // namespace
+}  // namespace selvane
