@@ -3,6 +3,7 @@
 #include <climits>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/DeviceState.h"
@@ -78,6 +79,13 @@ public:
     // Touch screens (devices whose fingers point at the screen, not
     // touchpads) attached now.
     virtual int directTouchDevices() const { return 0; }
+
+    // The title bar's text (UTF-8).
+    virtual void setTitle(std::string_view /*titleUtf8*/) {}
+    virtual std::string title() const { return {}; }
+    // Typed text arrives as TextInput events only while this is on (an input
+    // method would otherwise take game keys).
+    virtual void setTextInput(bool /*on*/) {}
 
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;

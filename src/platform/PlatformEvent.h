@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace selvane {
 
@@ -30,6 +31,7 @@ enum class PlatformEventType {
     TouchDown,       // a finger of a direct touch device: touchDevice, finger, x, y
     TouchMove,
     TouchUp,
+    TextInput,       // committed text (UTF-8 in text) while text input is on
 };
 
 struct PlatformEvent {
@@ -43,6 +45,7 @@ struct PlatformEvent {
     int wheelDelta = 0;  // +120 per notch away from the user
     std::int64_t touchDevice = 0;  // touch events: the device and its id of the finger
     std::int64_t finger = 0;
+    std::string text{};  // TextInput: the committed text, UTF-8
 };
 
 // The touch device of scripted finger actions.

@@ -31,7 +31,7 @@ namespace {
 // Registered, but their owners are not built yet: they report
 // "未実装のタグです。". A name leaves this list when its handler lands.
 constexpr std::string_view kUnbuiltTags[] = {
-    "dialog", "caption", "openbrowser", "unison", "backloglayer", "writebacklog", "ime", "backlog",
+    "ime",
 };
 
 // Served by the display tree: the window registers them over the unbuilt
@@ -50,6 +50,7 @@ constexpr std::string_view kDisplayTags[] = {
 constexpr std::string_view kSubsystemTags[] = {
     "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
     "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost", "calllua",
+    "unison", "dialog", "caption", "openbrowser",
 };
 
 // Served by the message display, which the window registers over the
@@ -57,7 +58,7 @@ constexpr std::string_view kSubsystemTags[] = {
 constexpr std::string_view kMessageTags[] = {
     "print", "rt", "rp", "scein", "sceout", "scetween", "chgmsg", "/chgmsg", "glyph", "font", "/font",
     "fontinit", "fontdefault", "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset",
-    "linkenable", "linkdisable",
+    "linkenable", "linkdisable", "backlog", "writebacklog", "backloglayer",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};

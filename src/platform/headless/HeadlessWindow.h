@@ -40,6 +40,9 @@ public:
     // A rotated screen, for tests.
     void setScreenDirection(int direction) { m_direction = direction; }
 
+    void setTitle(std::string_view titleUtf8) override { m_title = titleUtf8; }
+    std::string title() const override { return m_title; }
+
     void setCursorVisible(bool) override {}
     void warpMouse(int clientX, int clientY) override;
 
@@ -61,6 +64,7 @@ private:
     bool m_maximized = false;
     bool m_minimized = false;
     int m_direction = 0;
+    std::string m_title;
 };
 
 }  // namespace selvane
