@@ -29,6 +29,12 @@ void CInput::clearStates() {
     m_padStates.fill(InputState::Up);
 }
 
+void CInput::clearStatesKeepingHeld() {
+    clearStates();
+    for (int code = 0; code < inputcode::kKeyboardCount; ++code)
+        if (m_devices.isKeyDown(code)) setState(code, InputState::Down);
+}
+
 InputState CInput::getState(int code) const {
     if (code >= inputcode::kPadFirst && code < inputcode::kCount) return m_padStates[code - inputcode::kPadFirst];
     return CInputBase::getState(code);

@@ -18,6 +18,10 @@ public:
 
     void update(std::uint32_t now) override;
     void clearStates() override;
+    // clearStates, except that keys and buttons held now count as held down,
+    // not as fresh presses, until they are released: the key that answered
+    // a dialog does not act again in the game.
+    void clearStatesKeepingHeld();
     bool isDecide(int code) override;
     bool isMouseInWindow() override;
     GamePoint getMousePoint() override;

@@ -80,6 +80,10 @@ public:
     // touchpads) attached now.
     virtual int directTouchDevices() const { return 0; }
 
+    // The title bar's text (UTF-8).
+    virtual void setTitle(std::string_view /*titleUtf8*/) {}
+    virtual std::string title() const { return {}; }
+
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;
 

@@ -174,11 +174,42 @@ TEST(StoryGame, APageOfTheStoryMatchesItsGolden) {
     expectGolden(shot, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-story368.png");
 }
 
+// The backlog of the story, opened with the wheel at the second page's click
+// wait and turned back to the first page: the page comes back with its ruby
+// where it was written, the name box, the message window and the click-wait
+// mark away. SELVANE_UPDATE_GOLDEN=1 writes the golden again.
+TEST(StoryGame, TheWheelOpensTheBacklogOnTheFirstPage) {
+    test::TempDir dir;
+    const std::string input = dir.str() + "/input.txt";
+    {
+        std::ofstream story(input);
+        for (int frame = 30; frame <= 440; frame += 20) story << frame << " click 150 590\n";
+        story << "455 wheel up\n470 wheel up\n";
+    }
+    RuntimeOptions options;
+    options.frames = 480;
+    options.inputFile = input;
+    options.screenshotPath = dir.str() + "/backlog.png";
+    ASSERT_TRUE(runDemo(options, dir));
+    expectGolden(options.screenshotPath, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-backlog480.png");
+}
+
+// Opening the backlog and scrolling forward past its newest page closes it;
+// the story then plays on to its end, and every page of text was kept.
+TEST(StoryGame, TheBacklogClosesPastItsNewestPageAndTheStoryGoesOn) {
+    const std::string vars = play(150, 590, "455 wheel up\n470 wheel up\n500 wheel down\n515 wheel down\n");
+    EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.backlogpages\":\"6\""), std::string::npos)
+        << "the first page, the two of the long one, the choice, the branch and the end";
+}
+
 // The title screen after the picture show, played through scripted input:
 // the pointer lights a button, a click and the Return key start, the slider
 // sets the music volume, and a tap on Quit ends the game before the frame
-// limit. The buttons are 160×200 at (400, 240) and (720, 240); the slider's
-// 400×32 track is at (440, 560) with a 32×32 knob.
+// limit once its dialog is answered OK (Cancel and Escape keep the game). The
+// buttons are 160×200 at (400, 240) and (720, 240); the slider's 400×32 track
+// is at (440, 560) with a 32×32 knob; the dialog's OK and Cancel buttons are
+// 100×30 at (530, 360) and (650, 360).
 TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
     test::TempDir dir;
     const std::string input = dir.str() + "/input.txt";
@@ -200,8 +231,15 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
                             "4051 down 01\n"
                             "4052 move 640 576\n"       // the knob 184.5 px into its 368 px track
                             "4054 up 01\n"
-                            "4060 touch-down 3 800 340\n"  // a tap on Quit
-                            "4062 touch-up 3\n";
+                            "4060 touch-down 3 800 340\n"  // a tap on Quit asks first:
+                            "4062 touch-up 3\n"
+                            "4064 press RETURN\n"          // too soon for the dialog
+                            "4100 click 700 375\n"         // Cancel keeps the game
+                            "4120 press ESCAPE\n"          // Quit again, by key
+                            "4160 press ESCAPE\n"          // Escape is Cancel too
+                            "4200 touch-down 4 800 340\n"  // and once more by a tap
+                            "4202 touch-up 4\n"
+                            "4240 click 580 375\n";        // OK: the game ends
     RuntimeOptions options;
     options.frames = 6000;
     options.inputFile = input;
@@ -221,6 +259,8 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
     EXPECT_EQ(value("title.lit"), "1");
     EXPECT_EQ(value("title.started"), "2");
     EXPECT_EQ(value("s.bgmvol"), "501");
+    EXPECT_EQ(value("title.kept"), "2");
+    EXPECT_EQ(value("title.confirm"), "1");
     EXPECT_EQ(value("title.quit"), "1");
 }
 

@@ -40,6 +40,9 @@ public:
     // A rotated screen, for tests.
     void setScreenDirection(int direction) { m_direction = direction; }
 
+    void setTitle(std::string_view titleUtf8) override { m_title = titleUtf8; }
+    std::string title() const override { return m_title; }
+
     void setCursorVisible(bool) override {}
     void warpMouse(int clientX, int clientY) override;
 
@@ -72,6 +75,7 @@ private:
     int m_direction = 0;
     bool m_textInput = false;
     PlatformRect m_textCaret;
+    std::string m_title;
 };
 
 }  // namespace selvane

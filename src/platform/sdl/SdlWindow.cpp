@@ -226,6 +226,10 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
     case SDL_QUIT:
         event.type = PlatformEventType::CloseRequested;
         return true;
+    case SDL_TEXTINPUT:
+        event.type = PlatformEventType::TextInput;
+        event.text = e.text.text;
+        return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const VirtualKey key = virtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
@@ -357,5 +361,12 @@ void CSdlWindow::samplePad() {
     }
     devices().setPad(pad);
 }
+
+void CSdlWindow::setTitle(std::string_view titleUtf8) {
+    if (m_window) SDL_SetWindowTitle(m_window, std::string(titleUtf8).c_str());
+}
+
+
+std::string CSdlWindow::title() const { return m_window ? SDL_GetWindowTitle(m_window) : ""; }
 
 }  // namespace selvane

@@ -42,6 +42,8 @@ public:
 
     int screenDirection() const override;
     int directTouchDevices() const override;
+    void setTitle(std::string_view titleUtf8) override;
+    std::string title() const override;
     void setCursorVisible(bool visible) override;
     void warpMouse(int clientX, int clientY) override;
 

@@ -13,6 +13,7 @@
 #include "files/TextEncoding.h"
 #include "save/CMemory.h"
 #include "save/CSaveWriter.h"
+#include "save/ISaveBacklog.h"
 #include "save/SaveContainer.h"
 #include "save/TextTweenInfo.h"
 #include "save/game/SaveRecords.h"
@@ -39,6 +40,10 @@ class CSaveData : public IRunnerSaveData {
 public:
     using CTweenInfoSerializer = TextTweenInfoSerializer;
 
+    // A save file is never larger than its largest stream plus what deflate
+    // adds.
+    static constexpr std::size_t kMaxFileSize = kMaxSaveStreamSize + (kMaxSaveStreamSize >> 8) + 64;
+
     enum AutosaveMode : std::int32_t { kAutosaveNone = 0, kAutosaveOnClose = 1, kAutosaveEveryClickWait = 2 };
 
     struct Settings {
@@ -59,6 +64,8 @@ public:
     // Connects the engine (and the display's layer logs, null without a
     // display).
     void attach(CSelvane& engine, CLayerHistory* layers);
+    // The backlog that game saves keep (tag 31); none: saves hold no backlog.
+    void attachBacklog(std::shared_ptr<ISaveBacklog> backlog) { m_backlog = std::move(backlog); }
 
     // IRunnerSaveData
     void loadGlobalAndSystem() override;
@@ -83,6 +90,11 @@ public:
     // Reads a file of any kind and applies it; true on failure with `error`.
     // A damaged file leaves the running game untouched.
     bool load(bool saveGlobalFirst, std::string_view name, std::string& error);
+    // Checks a file's bytes as a load does before it changes anything (the
+    // container, the record, and a game record's names and tags) without
+    // applying them: for files that come from outside, such as a server's
+    // copy, before they may replace a save. False when sound.
+    bool checkFile(const std::vector<std::uint8_t>& bytes, std::string& error) const;
     // Returns once every write posted so far is on disk.
     void drain() { m_writer.drain(); }
 
@@ -102,6 +114,15 @@ private:
         std::optional<CScriptBlock> tag;
     };
 
+    // A file's bytes read into the record of its kind and checked.
+    struct Decoded {
+        SaveFile file;
+        GameRecord game;
+        GlobalRecord global;
+        SystemRecord system;
+    };
+    bool decode(const std::vector<std::uint8_t>& bytes, Decoded& out, std::string& error) const;
+
     CMemory serializeGlobal();
     CMemory serializeSystem();
     void post(SaveKind kind, std::string name, CMemory stream, const CScriptBlock* tag);
@@ -117,6 +138,7 @@ private:
     ISaveFileSystem* m_files;
     CSelvane* m_engine = nullptr;
     CLayerHistory* m_layers = nullptr;
+    std::shared_ptr<ISaveBacklog> m_backlog;
     SaveLogs m_logs;
     std::int32_t m_autosaveMode = kAutosaveNone;
     std::size_t m_gameHint = 20480;

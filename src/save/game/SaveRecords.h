@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "save/ISerializable.h"
 #include "script/CScriptBlock.h"
 #include "script/RunnerSaveState.h"
 
@@ -37,6 +39,9 @@ struct GameRecord {
     RunnerSaveState runner;
     std::int32_t autosaveMode = 0;
     SaveLogs logs;
+    // Tag 31, the backlog's record: written when set; read only into a
+    // record set beforehand, which is dropped when the save has none.
+    std::shared_ptr<ISerializable> backlog;
 };
 
 // "saveg.dat" ('G'): the blocks already read per scenario and the "g."
