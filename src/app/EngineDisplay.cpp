@@ -7,7 +7,10 @@
 #include "display/CLayerDisplay.h"
 #include "display/CTweenRegistry.h"
 #include "files/CSelvanePackFile.h"
+#include "render/IGraphicsRenderer.h"
 #include "script/CSelvane.h"
+#include "sound/CSoundPlayer.h"
+#include "video/CVideo.h"
 #include "video/CVideoTag.h"
 
 namespace selvane {
@@ -35,11 +38,34 @@ EngineDisplay makeEngineDisplay(CMainWindow& window, RendererRequest renderer) {
     IClock* clock = &window.getFps().clock();
     display.video = std::make_shared<CVideoTag>(*display.layers, std::make_shared<CSelvanePackFileFactory>(),
                                                 [clock] { return clock->now(); });
+    display.fullWindowVideo = std::make_shared<CVideo>([clock] { return clock->now(); });
+    display.fullWindowVideo->setSurfaceFactory(
+        [renderer = std::weak_ptr<IGraphicsRenderer>(display.manager->getRenderer())]() -> std::shared_ptr<ISurface> {
+            auto target = renderer.lock();
+            return target ? target->createSurface() : nullptr;
+        });
+    display.manager->setFullWindowPicture(display.fullWindowVideo);
     return display;
+}
+
+std::shared_ptr<IRunnerVideo> attachFullWindowVideo(EngineDisplay& display, std::shared_ptr<CSoundDevice> sound) {
+    if (display.fullWindowVideo && sound) display.fullWindowVideo->setSound(std::make_shared<CSoundPlayerFactory>(sound));
+    return display.fullWindowVideo;
 }
 
 void connectEngineDisplay(EngineDisplay& display, CSelvane& engine) {
     if (display.video) display.video->setFinishHandler([&engine](const std::string& id) { engine.videoFinished(id); });
+    if (display.video && display.fullWindowVideo) {
+        CVideoTag::FullWindow fullWindow;
+        fullWindow.player = display.fullWindowVideo;
+        fullWindow.volume = [&engine] { return engine.variables().getInt("s.videovol"); };
+        // The runner waits in its video mode, and returns to the mode it was
+        // in when the video ends; a load in progress is never interrupted.
+        fullWindow.waitForVideo = [&engine] {
+            if (engine.mode() != CSelvane::kLoading) engine.setMode(CSelvane::kVideo);
+        };
+        display.video->setFullWindow(std::move(fullWindow));
+    }
     auto current = std::make_shared<CurrentTag>();
     CLayerDisplay::Hooks hooks;
     hooks.encoding = engine.encoding();

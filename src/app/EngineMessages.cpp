@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "display/CDisplayManager.h"
+#include "display/CLayerDisplay.h"
 #include "display/CTweenRegistry.h"
 #include "input/InputCodes.h"
 #include "script/CSelvane.h"
@@ -56,6 +57,7 @@ void connectEngineMessages(CMessageDisplay& messages, CSelvane& engine) {
         }
     };
     hooks.isSkipping = [&engine] { return engine.isSkipping(); };
+    hooks.isDebugSkipping = [&engine] { return engine.isDebugSkipping(); };
     hooks.nextIsPageClear = [&engine] {
         const CCaret& caret = engine.caret();
         if (!caret.interrupts.empty()) return caret.interrupts.front().name() == "rp";
@@ -76,8 +78,21 @@ void connectEngineMessages(CMessageDisplay& messages, CSelvane& engine) {
         clicked = engine.input().isDownEdge(inputcode::kLeftButton);
     };
     hooks.random = [&engine] { return static_cast<std::uint32_t>(engine.random()()); };
+    hooks.getString = [&engine](std::string_view name) {
+        const CVariant* value = engine.variables().find(name);
+        return value ? value->toString() : std::string();
+    };
     messages.setHooks(std::move(hooks));
     messages.reset();
+    // The layer tags reach a message layer as "~" + its name.
+    if (auto layers = std::dynamic_pointer_cast<CLayerDisplay>(engine.subsystems().display)) {
+        layers->setMessageLayerSource(
+            [weak = std::weak_ptr<CMessageDisplay>(std::static_pointer_cast<CMessageDisplay>(engine.subsystems().messages))](
+                std::string_view name) -> std::shared_ptr<IDisplayObject> {
+                const auto target = weak.lock();
+                return target ? target->shareTextLayer(name) : nullptr;
+            });
+    }
 
     messages.registerTags([&engine, current](std::string_view name, CMessageDisplay::TagHandler handler) {
         engine.registerTag(std::string(name), [current, handler](const CScriptBlock& block, bool replay) {

@@ -6,8 +6,10 @@
 #include "display/CTweenRegistry.h"
 #include "files/CSelvanePackFile.h"
 #include "platform/IAudioDevice.h"
+#include "save/game/SafeNames.h"
 #include "script/CSelvane.h"
 #include "sound/CSelvaneSound.h"
+#include "text/ITextTagHost.h"
 
 namespace selvane {
 
@@ -45,6 +47,7 @@ EngineSound makeEngineSound(bool headless) {
         };
         return createAudioDevice(options);
     });
+    sound.device = device;
     sound.sound = std::make_shared<CSelvaneSound>(device, std::make_shared<CSelvanePackFileFactory>(),
                                                   CTweenRegistry::instance(), *sound.host);
     return sound;
@@ -62,6 +65,17 @@ void connectEngineSound(EngineSound& sound, CSelvane& engine) {
 
 void recordVoiceTagsIn(EngineSound& sound, std::function<void(const CScriptBlock& block)> record) {
     sound.host->messageTag = std::move(record);
+}
+
+std::function<void(const TextTag& voice)> backlogVoicePlayer(EngineSound& sound) {
+    return [target = std::weak_ptr<CSelvaneSound>(sound.sound)](const TextTag& voice) {
+        auto self = target.lock();
+        const auto file = voice.attributes.find("file");
+        if (!self || file == voice.attributes.end() || !isRelativeInsideName(file->second)) return;
+        CScriptBlock block("seplay", {}, 0);
+        for (const auto& [name, value] : voice.attributes) block.set(name, value);
+        self->seplay(block, false);
+    };
 }
 
 }  // namespace selvane

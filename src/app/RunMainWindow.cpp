@@ -10,9 +10,15 @@
 #include "app/EngineMessages.h"
 #include "text/CMessageDisplay.h"
 #include "app/EngineSound.h"
+#include "app/EngineTextEntry.h"
 #include "app/RunnerTouch.h"
 #include "app/StartupErrors.h"
 #include "config/CDynamicVariables.h"
+#include "desktop/CDesktopServices.h"
+#include "desktop/CDesktopTags.h"
+#include "files/CharacterSet.h"
+#include "files/NativePath.h"
+#include "platform/IDesktopShell.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "lua/CLua.h"
@@ -89,6 +95,24 @@ private:
     CMouseCursor m_cursor;
 };
 
+// The desktop services (caption, browser, programs, clipboard) and the
+// dialog, which reads the window's events itself while it is open.
+std::shared_ptr<CDesktopTags> connectDesktop(CMainWindow& window, CSelvane& engine, CLua& lua,
+                                             std::shared_ptr<CDisplayManager> display, bool headless) {
+    auto log = [&engine](const std::string& line) { engine.log(1, "%s", utf8ToEngine(line, engine.encoding())); };
+    auto services = std::make_shared<CDesktopServices>(std::shared_ptr<IDesktopShell>(createDesktopShell(headless)),
+                                                       &window.platform(), engine.encoding(), defaultBaseDirectory(),
+                                                       std::move(log));
+    lua.setDesktop(services);
+    auto tags = std::make_shared<CDesktopTags>(engine, services, std::move(display), &window.platform());
+    tags->registerTags();
+    window.addHook(tags.get(), [target = tags.get()](CWindow&, const PlatformEvent& event) {
+        target->onEvent(event);
+        return true;
+    });
+    return tags;
+}
+
 // --dump-vars: the variables as JSON, to a file or ("-") standard output.
 bool dumpVariables(const std::string& path, CSelvane& engine) {
     const std::string json = variablesToJson(engine.variables(), engine.encoding());
@@ -158,6 +182,7 @@ int runMainWindow(const RuntimeOptions& options) {
     CSelvane* runner = nullptr;
     EngineDisplay display;
     EngineSound sound;
+    std::shared_ptr<CDesktopTags> desktop;
     const auto makeEngine = [&](CMainWindow& owner) -> std::unique_ptr<IGameEngine> {
         const RendererRequest renderer =
             options.headless && options.renderer == RendererRequest::Automatic ? RendererRequest::Software : options.renderer;
@@ -172,6 +197,7 @@ int runMainWindow(const RuntimeOptions& options) {
         subsystems.saveData = saveData;
         sound = makeEngineSound(options.headless);
         subsystems.sound = sound.sound;
+        subsystems.video = attachFullWindowVideo(display, sound.device);
         auto http = std::make_shared<CSelvaneHttp>();
         subsystems.http = http;
         auto lua = std::make_shared<CLua>();
@@ -182,13 +208,17 @@ int runMainWindow(const RuntimeOptions& options) {
         auto debugger = std::make_shared<CSelvaneDebugger>(debugServer);
         subsystems.debugger = debugger;
         subsystems.touch = std::make_shared<RunnerTouch>(owner.platform().directTouchDevices() > 0);
+        auto textEntry = makeEngineTextEntry(owner, display.manager, messages);
+        subsystems.textEntry = textEntry;
         auto engine = std::make_unique<CSelvane>(owner.platform().devices(), std::move(subsystems));
         saveData->attach(*engine, &display.layers->history());
         saveData->attachSubsystems(messages.get(), sound.sound.get());
+        saveData->attachBacklog(messages->sharedBacklog());
         engine->setLogOutput(trace.file);
         engine->setForcedLogLevel(options.logLevel);
         connectEngineDisplay(display, *engine);
         connectEngineMessages(*messages, *engine);
+        textEntry->attach(*engine);
         recordVoiceTagsIn(sound, [weak = std::weak_ptr<CMessageDisplay>(messages)](const CScriptBlock& block) {
             auto target = weak.lock();
             if (!target) return;
@@ -200,11 +230,14 @@ int runMainWindow(const RuntimeOptions& options) {
         if (options.seed) engine->seedRandom(*options.seed);
         else if (options.fixedStep) engine->seedRandom(1);
         connectEngineSound(sound, *engine);
+        messages->setVoicePlayer(backlogVoicePlayer(sound));
         http->attach(*engine);
+        http->setSaveData(saveData);
         lua->attach(*engine);
         lua->setSurfaces(display.manager ? display.manager->getSurfaceManager() : nullptr);
         debugger->attach(*engine);
         connectDebuggerToDisplay(*debugger, display.manager);
+        desktop = connectDesktop(owner, *engine, *lua, display.manager, options.headless);
         runner = engine.get();
         return engine;
     };

@@ -14,6 +14,7 @@ public:
 
     void update(std::uint32_t now) override { m_touch.update(now); }
     void setUseTouchHold(bool on) override { m_touch.setUseTouchHold(on); }
+    void setSuppressed(bool on) override { m_touch.setSuppressed(on); }
     void setUseMultiTouch(int maxFingers) override { m_touch.setUseMultiTouch(maxFingers); }
     void setFlickSensitivity(int pixels) override { m_touch.setFlickSensitivity(pixels); }
     std::vector<Finger> fingers() override {

@@ -24,17 +24,21 @@ bool CAnimeTags::fail(std::string_view message) {
 }
 
 std::shared_ptr<ILayer> CAnimeTags::makeFrame(const LayerAttributes& a) {
-    CSurfaceManager& surfaces = *m_display.getSurfaceManager();
-    auto surface = surfaces.getSurface(tagattr::text(a, "file"));
+    // Images are held through handles, so that a frame gives its image back
+    // to the manager when the last animation page showing it goes.
+    const auto& manager = m_display.getSurfaceManager();
+    const auto hold = [&](const std::string& name) {
+        return CSurfaceManager::holdUntilDropped(manager, manager->getSurface(name));
+    };
+    auto surface = hold(tagattr::text(a, "file"));
     if (!surface) {
         fail(kFileNotFound);
         return nullptr;
     }
     std::shared_ptr<ISurface> mask;
     if (tagattr::find(a, "mask")) {
-        mask = surfaces.getSurface(tagattr::text(a, "mask"));
+        mask = hold(tagattr::text(a, "mask"));
         if (!mask) {
-            surfaces.release(surface);
             fail(kFileNotFound);
             return nullptr;
         }
@@ -52,6 +56,7 @@ bool CAnimeTags::anime(const LayerAttributes& a) {
     const std::string id = tagattr::text(a, "id");
     const std::string mode = tagattr::text(a, "mode");
     if (mode != "init" && mode != "add" && mode != "end") return fail(kBadMode);
+    if (m_host.isDebugSkipping()) return fastForward(id, mode, a);
     std::shared_ptr<ILayer> frame;
     if (mode != "end" && !(frame = makeFrame(a))) return true;
     if (mode == "init") {
@@ -70,6 +75,24 @@ bool CAnimeTags::anime(const LayerAttributes& a) {
     if (!animation) return fail(kNoAnimation);
     animation->setFrame(frame, tagattr::integer(a, "time"));
     if (!m_host.isReplaying()) m_history.append(id, HistoryTag{"anime", a});
+    return false;
+}
+
+// A debug fast-forward loads no image: "init" leaves an empty image layer
+// where the animation would be, "add" and "end" change nothing, and the
+// history is kept as usual, so a save made afterwards still builds the
+// whole animation.
+bool CAnimeTags::fastForward(const std::string& id, const std::string& mode, const LayerAttributes& a) {
+    if (mode == "init") {
+        m_deleteLayer(a);
+        auto node = CSelvaneLayer::createImage(m_display.getRenderer(), m_display.getSurfaceManager());
+        if (id.empty() || m_display.getRoot()->setNode(id, node)) return fail(kNoAnimation);
+        if (!m_host.isReplaying()) m_history.start(id, HistoryTag{"anime", a});
+    } else if (!id.empty() && !m_host.isReplaying() && m_history.find(id)) {
+        // Only onto an animation begun: a load must not replay a frame
+        // before its init.
+        m_history.append(id, HistoryTag{"anime", a});
+    }
     return false;
 }
 

@@ -29,6 +29,7 @@ private:
     bool fail(std::string_view message);
     // The image layer of one frame; null (reported) when an image is missing.
     std::shared_ptr<ILayer> makeFrame(const LayerAttributes& a);
+    bool fastForward(const std::string& id, const std::string& mode, const LayerAttributes& a);
 
     CDisplayManager& m_display;
     CLayerHistory& m_history;

@@ -1,5 +1,6 @@
 #include "display/CDisplayManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "display/CGpuRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
+#include "display/IFullWindowPicture.h"
 #include "render/CImageLoaders.h"
 #include "render/CJpg.h"
 #include "render/CPng.h"
@@ -194,6 +196,7 @@ bool CDisplayManager::managerElementsDirty() const {
     for (const auto* registry : {&m_uiElements, &m_messageLayers})
         for (const auto& [id, element] : *registry)
             if (element->getDirtyFlags() != 0) return true;
+    if (m_overlayChanged || (m_overlay && m_overlay->getDirtyFlags() != 0)) return true;
     return m_topLayer && m_topLayer->getDirtyFlags() != 0;
 }
 
@@ -211,12 +214,13 @@ void CDisplayManager::drawManagerElements() {
 }
 
 void CDisplayManager::renderFrame() {
+    if (m_fullWindow && drawFullWindowPicture()) return;
     if (m_powerSaving == 1 && m_framesToClear == 0 && m_transition == TransitionNone && !m_changedSinceDraw &&
         m_root->peekBackPage()->getDirtyFlags() == 0 && !m_root->isSubtreeDirty(true) && !managerElementsDirty())
         return;
     m_changedSinceDraw = false;
     if (m_powerSaving == 2) m_powerSaving = 1;
-    if (m_renderer->beginFrame()) layout();
+    if (m_renderer->beginFrame()) restoreAfterDeviceChange();
     m_renderer->setRenderTarget(nullptr);
     if (m_framesToClear > 0) {
         --m_framesToClear;
@@ -253,12 +257,67 @@ void CDisplayManager::renderFrame() {
             border->clearDirtyFlags();
         }
     }
+    m_overlayChanged = false;
+    if (m_overlay) presentWithOverlay();
+    else m_renderer->endFrame();
+    ++m_composedFrames;
+}
+
+void CDisplayManager::setOverlay(std::shared_ptr<IDisplayObject> overlay) {
+    if (overlay == m_overlay) return;
+    m_overlay = std::move(overlay);
+    m_overlayChanged = true;
+    if (!m_overlay) m_underOverlay.reset();
+}
+
+void CDisplayManager::presentWithOverlay() {
+    if (!m_underOverlay) m_underOverlay = m_renderer->createSurface();
+    if (!m_restoreLayer) m_restoreLayer = m_renderer->createLayer();
+    m_renderer->captureScreen(*m_underOverlay);
+    m_overlay->draw(m_screenMatrix, 1.0f);
+    m_overlay->clearDirtyFlags();
+    m_renderer->endFrame();
+    if (m_underOverlay->getWidth() == 0) return;
+    // The captured screen is opaque and covers the whole target: copied back,
+    // it leaves exactly the composed frame.
+    m_restoreLayer->setSurface(m_underOverlay);
+    m_renderer->setClearPending(true);
+    m_restoreLayer->draw(CMatrix2D(), 1.0f);
+    m_renderer->setClearPending(false);
+    m_restoreLayer->clearDirtyFlags();
+}
+
+bool CDisplayManager::drawFullWindowPicture() {
+    if (!m_fullWindow->updatePicture()) return false;
+    if (m_renderer->beginFrame()) layout();
+    m_renderer->setRenderTarget(nullptr);
+    m_renderer->clear();
+    m_fullWindow->drawPicture(*m_renderer, m_renderer->getWidth(), m_renderer->getHeight());
     m_renderer->endFrame();
     ++m_composedFrames;
+    // The game's screen comes back whole once the picture has gone.
+    m_framesToClear = std::max(m_framesToClear, 1);
+    m_changedSinceDraw = true;
+    return true;
 }
 
 void CDisplayManager::redraw() {
     if (m_composedFrames > 0) m_renderer->endFrame();
+}
+
+void CDisplayManager::restoreAfterDeviceChange() {
+    // The window's size may have changed, and what was drawn into render
+    // targets went with the old device: the transition's back page, the
+    // intermediate-render groups (the borders are drawn again by layout).
+    layout();
+    if (m_transition != TransitionNone) m_backPageChanged = true;
+    m_root->markIntermediateStale();
+    const auto mark = [](const std::shared_ptr<IDisplayObject>& object) {
+        if (auto* set = dynamic_cast<CLayerSet*>(object.get())) set->markIntermediateStale();
+    };
+    for (const auto& [name, layer] : m_messageLayers) mark(layer);
+    for (const auto& [id, element] : m_uiElements) mark(element);
+    mark(m_topLayer);
 }
 
 void CDisplayManager::recreateDevice() {

@@ -20,6 +20,7 @@ class CMainWindow;
 class CSelvaneLayer;
 class CSurfaceManager;
 class IDisplayObject;
+class IFullWindowPicture;
 class IGraphicsRenderer;
 class IPlatformWindow;
 class ILayer;
@@ -116,16 +117,28 @@ public:
     void setUiElement(const std::string& id, std::shared_ptr<IDisplayObject> element);
     void setMessageLayer(const std::string& name, std::shared_ptr<IDisplayObject> layer);
     void setTopLayer(std::shared_ptr<IDisplayObject> layer) { m_topLayer = std::move(layer); }
+    // The full-window video: while it shows, frames draw only it.
+    void setFullWindowPicture(std::shared_ptr<IFullWindowPicture> picture) { m_fullWindow = std::move(picture); }
+
+    // Drawn over the finished frame on its way to the window only (a modal
+    // dialog): the screen is put back after presenting, so captures and
+    // screenshots never hold it. Null removes it.
+    void setOverlay(std::shared_ptr<IDisplayObject> overlay);
 
     int getPowerSaving() const { return m_powerSaving; }
     // Composed frames so far (power saving skips some).
     std::int64_t getComposedFrames() const { return m_composedFrames; }
 
 private:
+    // After beginFrame reports a new or recreated device.
+    void restoreAfterDeviceChange();
     void construct(const DisplaySettings& settings);
     void dropRuleMask();
     bool managerElementsDirty() const;
     void drawManagerElements();
+    void presentWithOverlay();
+    // Draws the full-window picture while it shows; false when it does not.
+    bool drawFullWindowPicture();
 
     std::shared_ptr<CImageLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
@@ -156,7 +169,12 @@ private:
     bool m_changedSinceDraw = false;  // the event pass handled a change the next draw must show
     LayerEventPass m_eventPass;
     std::shared_ptr<FrameClock> m_clock = std::make_shared<FrameClock>();
+    std::shared_ptr<IDisplayObject> m_overlay;
+    std::shared_ptr<ISurface> m_underOverlay;  // the screen without the overlay
+    std::shared_ptr<ILayer> m_restoreLayer;
+    bool m_overlayChanged = false;
     std::function<PointerState()> m_pointerSource;
+    std::shared_ptr<IFullWindowPicture> m_fullWindow;
 };
 
 }  // namespace selvane

@@ -63,6 +63,9 @@ unsigned CGpuLayer::sourceTexture(std::uint32_t dirty) {
 
 void CGpuLayer::render(const CMatrix2D& world, float alpha, std::uint32_t dirty) {
     const auto renderer = m_gpu.lock();
+    // Without a GL context the layer composes as a software one; its
+    // surfaces' memory copies hold the pixels.
+    if (renderer && renderer->isSoftwareFallback()) return CLayer::render(world, alpha, dirty);
     const auto surface = getSurface();
     if (!renderer || !surface || surface->getWidth() <= 0 || surface->getHeight() <= 0) return;
     GpuQuad quad;
@@ -79,8 +82,10 @@ void CGpuLayer::render(const CMatrix2D& world, float alpha, std::uint32_t dirty)
         if (auto* gpuMask = dynamic_cast<CGpuSurface*>(mask.get())) quad.mask = gpuMask->getTexture();
         getMaskTransition(quad.maskVague, quad.maskStep);
     }
-    quad.alpha = alpha;
+    quad.alphaByte = alphaByte(alpha);
     quad.mode = getLayerMode();
+    quad.keyed = m_keyed != nullptr;
+    quad.sourceFormat = surface->getFormat();
     quad.negative = getNegative();
     quad.grayscale = getGrayscale();
     quad.colorMultiply = getColorMultiply() & 0x00FFFFFFu;

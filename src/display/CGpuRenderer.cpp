@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "display/CGdiRenderer.h"
 #include "display/CGpuLayer.h"
 #include "display/CGpuSurface.h"
 #include "display/GpuPrograms.h"
@@ -18,7 +19,8 @@ namespace selvane {
 struct CGpuRenderer::Program {
     GLuint id = 0;
     GLint worldX, worldY, source, textureSize, targetSize;
-    GLint vague, step, alpha, negative, grayscale, multiply, colorMultiply, blend, backOrigin;
+    GLint vague, step, negative, grayscale, multiply, colorMultiply, blend, backOrigin;
+    GLint alphaByte, opaqueSource, opaqueTexture, keyed, region;
 };
 
 namespace {
@@ -72,9 +74,10 @@ CGpuRenderer::~CGpuRenderer() {
     if (m_context && !m_context->makeCurrent()) release();
 }
 
-bool CGpuRenderer::makeCurrent() { return !m_context || m_context->makeCurrent(); }
+bool CGpuRenderer::makeCurrent() { return m_fallback || !m_context || m_context->makeCurrent(); }
 
-bool CGpuRenderer::initialize(CMainWindow*) {
+bool CGpuRenderer::initialize(CMainWindow* window) {
+    if (m_fallback) return m_fallback->initialize(window);
     if (!m_platform) return true;
     PlatformSize size = m_platform->clientSize();
     if ((size.width < 1 || size.height < 1) && m_platform->isMinimized()) {
@@ -90,8 +93,13 @@ bool CGpuRenderer::initialize(CMainWindow*) {
 
 bool CGpuRenderer::initializeWithSize(int width, int height) {
     m_target.reset();
+    if (m_fallback) return m_fallback->initializeWithSize(width, height);
     if (width < 1 || height < 1 || makeCurrent()) return true;
     if (!m_vertexArray && setUp()) return true;
+    return makeScreen(width, height);
+}
+
+bool CGpuRenderer::makeScreen(int width, int height) {
     if (m_screenTexture) {
         glDeleteFramebuffers(1, &m_screenFramebuffer);
         glDeleteTextures(1, &m_screenTexture);
@@ -115,21 +123,17 @@ bool CGpuRenderer::setUp() {
     // The plain program is made now, so that a driver that cannot build it
     // fails the initialisation instead of every draw.
     const auto start = std::chrono::steady_clock::now();
-    if (!program(0, false)) return true;
+    if (!program(0, false, false)) return true;
     m_programMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
-    // A layer at whole pixels, neither turned nor scaled, samples texel
-    // centres exactly: nearest sampling gives the same pixels at a fraction
-    // of the cost on a CPU rasteriser.
-    glGenSamplers(2, m_samplers);
-    for (int i = 0; i < 2; ++i) {
-        const GLint filter = i == 0 ? GL_NEAREST : GL_LINEAR;
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, filter);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, filter);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    // Layers read single texels: a moved layer samples texel centres, and a
+    // turned or scaled one weighs four texels itself (the fragment shader).
+    glGenSamplers(1, &m_sampler);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_DEPTH_TEST);
@@ -137,21 +141,25 @@ bool CGpuRenderer::setUp() {
     return glGetError() != GL_NO_ERROR;
 }
 
-const CGpuRenderer::Program* CGpuRenderer::program(int maskMode, bool alphaTarget) {
-    const int key = maskMode * 2 + (alphaTarget ? 1 : 0);
+const CGpuRenderer::Program* CGpuRenderer::program(int maskMode, bool alphaTarget, bool resample) {
+    const int key = maskMode * 4 + (alphaTarget ? 2 : 0) + (resample ? 1 : 0);
     auto& slot = m_programs[key];
     if (slot) return slot->id ? slot.get() : nullptr;
     slot = std::make_unique<Program>();
     const std::string fragment = "#version 330 core\n#define MASK_MODE " + std::to_string(maskMode) +
-                                 "\n#define ALPHA_TARGET " + (alphaTarget ? "1" : "0") + "\n" + gpu::kLayerFragmentShader;
+                                 "\n#define ALPHA_TARGET " + (alphaTarget ? "1" : "0") +
+                                 "\n#define RESAMPLE " + (resample ? "1" : "0") + "\n" + gpu::kLayerFragmentShader;
     Program& p = *slot;
     p.id = link(gpu::kLayerVertexShader, fragment.c_str());
     if (!p.id) return nullptr;
     const auto at = [&p](const char* uniform) { return glGetUniformLocation(p.id, uniform); };
     p.worldX = at("worldX"), p.worldY = at("worldY"), p.source = at("source"), p.textureSize = at("textureSize");
-    p.targetSize = at("targetSize"), p.vague = at("vague"), p.step = at("step"), p.alpha = at("alpha");
+    p.targetSize = at("targetSize"), p.vague = at("vague"), p.step = at("step");
     p.negative = at("negative"), p.grayscale = at("grayscale"), p.multiply = at("multiply");
     p.colorMultiply = at("colorMultiply"), p.blend = at("blend"), p.backOrigin = at("backOrigin");
+    p.alphaByte = at("alphaByte"), p.opaqueSource = at("opaqueSource"), p.keyed = at("keyed");
+    p.opaqueTexture = at("opaqueTexture");
+    p.region = at("region");
     glUseProgram(p.id);
     glUniform1i(at("fore"), 0);
     glUniform1i(at("mask"), 1);
@@ -165,8 +173,8 @@ void CGpuRenderer::release() {
         if (p->id) glDeleteProgram(p->id);
     m_programs.clear();
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
-    if (m_samplers[0]) glDeleteSamplers(2, m_samplers);
-    m_samplers[0] = m_samplers[1] = 0;
+    if (m_sampler) glDeleteSamplers(1, &m_sampler);
+    m_sampler = 0;
     if (m_screenFramebuffer) glDeleteFramebuffers(1, &m_screenFramebuffer);
     for (GLuint texture : {m_screenTexture, m_backTexture})
         if (texture) glDeleteTextures(1, &texture);
@@ -190,14 +198,62 @@ void CGpuRenderer::deleteRetired() {
     m_retiredTextures.clear();
 }
 
+void CGpuRenderer::enroll(CGpuSurface* surface) {
+    std::lock_guard lock(m_surfacesLock);
+    m_surfaces.insert(surface);
+}
+
+void CGpuRenderer::withdraw(CGpuSurface* surface) {
+    std::lock_guard lock(m_surfacesLock);
+    m_surfaces.erase(surface);
+}
+
 bool CGpuRenderer::beginFrame() {
+    if (m_fallback) return m_fallback->beginFrame();
     if (makeCurrent()) return false;
+    if (m_context->checkReset()) {
+        recover();
+        return true;
+    }
     deleteRetired();
     glBindVertexArray(m_vertexArray);
     return false;
 }
 
+void CGpuRenderer::forgetObjects() {
+    m_programs.clear();
+    m_vertexArray = m_sampler = m_screenTexture = m_screenFramebuffer = m_backTexture = 0;
+    m_backWidth = m_backHeight = 0;
+    {
+        std::lock_guard lock(m_retiredLock);
+        m_retiredTextures.clear();
+        m_retiredFramebuffers.clear();
+    }
+    std::lock_guard lock(m_surfacesLock);
+    for (CGpuSurface* surface : m_surfaces) surface->forgetTexture();
+}
+
+void CGpuRenderer::recover() {
+    forgetObjects();
+    m_target.reset();
+    if (!m_context->recreate() && !setUp() && !makeScreen(m_width, m_height)) {
+        std::fprintf(stderr, "selvane: the GL context was lost; it was made again\n");
+        glBindVertexArray(m_vertexArray);
+        return;
+    }
+    std::fprintf(stderr, "selvane: the GL context was lost and cannot be made again; drawing in software\n");
+    forgetObjects();
+    auto fallback = std::make_shared<CGdiRenderer>(m_platform);
+    if ((m_platform && !fallback->initialize(nullptr)) || !fallback->initializeWithSize(m_width, m_height))
+        m_fallback = std::move(fallback);
+}
+
+std::shared_ptr<ISurface> CGpuRenderer::getRenderTarget() const {
+    return m_target || !m_fallback ? m_target : m_fallback->getRenderTarget();
+}
+
 void CGpuRenderer::endFrame() {
+    if (m_fallback) return m_fallback->endFrame();
     if (!m_context || !m_screenFramebuffer || makeCurrent()) return;
     int width = 0, height = 0;
     m_context->getDrawableSize(width, height);
@@ -233,7 +289,11 @@ bool CGpuRenderer::bindTarget(int& width, int& height, bool& alphaTarget) {
 }
 
 void CGpuRenderer::clear() {
-    if (makeCurrent()) return;
+    if (m_fallback && !m_target) return m_fallback->clear();
+    if (makeCurrent()) {
+        if (m_target) m_target->clear();
+        return;
+    }
     int width = 0, height = 0;
     bool alphaTarget = false;
     if (!bindTarget(width, height, alphaTarget)) {
@@ -246,6 +306,7 @@ void CGpuRenderer::clear() {
 }
 
 void CGpuRenderer::captureScreen(ISurface& surface) {
+    if (m_fallback) return m_fallback->captureScreen(surface);
     if (surface.create(m_width, m_height, SurfaceFormatOpaque, 0) || m_width == 0 || makeCurrent()) return;
     readPixels(m_screenFramebuffer, m_width, m_height, SurfaceFormatOpaque, surface.getLine(0));
 }
@@ -350,7 +411,11 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
     int width = 0, height = 0;
     bool alphaTarget = false;
     if (!bindTarget(width, height, alphaTarget)) return;
-    const Program* chosen = program(!quad.mask ? 0 : quad.maskVague < 0 ? 1 : 2, alphaTarget);
+    // Maps of whole pixels onto whole pixels (and layers that are only
+    // moved: the rasteriser then picks the texel a software blit at the
+    // rounded position shows) read single texels; every other map resamples.
+    const bool nearest = quad.world.isLinearIdentity() || quad.world.isPixelAligned();
+    const Program* chosen = program(!quad.mask ? 0 : quad.maskVague < 0 ? 1 : 2, alphaTarget, !nearest);
     if (!chosen) return;
     glViewport(0, 0, width, height);
     if (m_target && m_clearPending) {
@@ -369,18 +434,25 @@ void CGpuRenderer::drawQuad(const GpuQuad& quad) {
     glUniform2f(u.targetSize, static_cast<float>(width), static_cast<float>(height));
     glUniform1f(u.vague, static_cast<float>(std::max(quad.maskVague, 0)));
     glUniform1f(u.step, static_cast<float>(quad.maskStep));
-    glUniform1f(u.alpha, quad.alpha);
+    glUniform1i(u.alphaByte, quad.alphaByte);
+    // A colour-key layer composes as an opaque image, whatever its alpha.
+    glUniform1i(u.opaqueSource, (quad.sourceFormat == SurfaceFormatOpaque && !quad.mask) || quad.keyed);
+    glUniform1i(u.keyed, quad.keyed);
+    glUniform1i(u.opaqueTexture, quad.sourceFormat == SurfaceFormatOpaque && !quad.keyed);
     glUniform1i(u.negative, quad.negative);
     glUniform1i(u.grayscale, quad.grayscale);
     glUniform1i(u.multiply, quad.colorMultiply != 0);
     glUniform3f(u.colorMultiply, static_cast<float>((quad.colorMultiply >> 16) & 0xFF) / 255.0f,
                 static_cast<float>((quad.colorMultiply >> 8) & 0xFF) / 255.0f,
                 static_cast<float>(quad.colorMultiply & 0xFF) / 255.0f);
-    const bool wholePixels = quad.world.isLinearIdentity() && quad.world.c == std::floor(quad.world.c) &&
-                             quad.world.f == std::floor(quad.world.f) && quad.source.left() == std::floor(quad.source.left()) &&
-                             quad.source.top() == std::floor(quad.source.top());
-    glBindSampler(0, m_samplers[wholePixels ? 0 : 1]);
-    glBindSampler(1, m_samplers[wholePixels ? 0 : 1]);
+    // The region the software compositor reads: the clip in whole texels.
+    const int left = std::clamp(static_cast<int>(quad.source.left()), 0, quad.sourceWidth - 1);
+    const int top = std::clamp(static_cast<int>(quad.source.top()), 0, quad.sourceHeight - 1);
+    const int right = std::clamp(static_cast<int>(quad.source.left()) + static_cast<int>(quad.source.width()), left + 1, quad.sourceWidth);
+    const int bottom = std::clamp(static_cast<int>(quad.source.top()) + static_cast<int>(quad.source.height()), top + 1, quad.sourceHeight);
+    glUniform4i(u.region, left, top, right - 1, bottom - 1);
+    glBindSampler(0, m_sampler);
+    glBindSampler(1, m_sampler);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, quad.texture);
     glActiveTexture(GL_TEXTURE1);

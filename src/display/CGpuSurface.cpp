@@ -6,12 +6,17 @@
 
 namespace selvane {
 
-CGpuSurface::CGpuSurface(std::weak_ptr<CGpuRenderer> renderer) : m_renderer(std::move(renderer)) {}
+CGpuSurface::CGpuSurface(std::weak_ptr<CGpuRenderer> renderer) : m_renderer(std::move(renderer)) {
+    if (auto owner = m_renderer.lock()) owner->enroll(this);
+}
 
 CGpuSurface::~CGpuSurface() {
     // The loader thread may drop a surface it made: the GL objects go back
     // to the renderer, which deletes them on the engine thread.
-    if (auto renderer = m_renderer.lock()) renderer->retire(m_texture, m_framebuffer);
+    if (auto renderer = m_renderer.lock()) {
+        renderer->withdraw(this);
+        renderer->retire(m_texture, m_framebuffer);
+    }
 }
 
 bool CGpuSurface::create(int width, int height, int format, int flags) {
@@ -67,7 +72,7 @@ void CGpuSurface::clear() {
 unsigned CGpuSurface::getTexture() {
     if (m_textureValid && m_texture) return m_texture;
     const auto renderer = m_renderer.lock();
-    if (!renderer || getWidth() <= 0 || getHeight() <= 0) return 0;
+    if (!renderer || getWidth() <= 0 || getHeight() <= 0 || renderer->makeCurrent()) return 0;
     if (!m_texture) m_texture = renderer->makeTexture(getWidth(), getHeight(), getFormat());
     if (!m_texture) return 0;
     renderer->uploadTexture(m_texture, getWidth(), getHeight(), getFormat(), CSurface::getLine(0));
@@ -86,10 +91,13 @@ unsigned CGpuSurface::getFramebuffer() {
     return m_framebuffer;
 }
 
-void CGpuSurface::releaseTexture() {
-    readBack();
+void CGpuSurface::forgetTexture() {
     m_texture = m_framebuffer = 0;
     m_textureValid = false;
+    if (!m_copyValid) {
+        m_copyValid = true;
+        CSurface::clear();
+    }
 }
 
 }  // namespace selvane

@@ -32,8 +32,10 @@ public:
     // The texture as a framebuffer's colour attachment: from now on the
     // texture holds the pixels.
     unsigned getFramebuffer();
-    // Drops the GL objects (their context is going away); the copy stays.
-    void releaseTexture();
+    // Forgets the GL objects of a lost context (without deleting them). The
+    // texture is made again from the copy at its next use; pixels drawn into
+    // it since the copy was last read are gone, and the surface is then empty.
+    void forgetTexture();
 
 private:
     void readBack();

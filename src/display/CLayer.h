@@ -61,6 +61,9 @@ protected:
     // The per-frame preparation; false when nothing is to be drawn.
     bool prepare(std::uint32_t dirty);
     void blit(float alpha);
+    // The 0..255 opacity the blend formulas use (alpha rounded; NaN and
+    // out-of-range values clamped).
+    static int alphaByte(float alpha);
     void dropCached() { m_cached.reset(); }
     // The rule-alpha plane of a rule transition from the mask, the vague and
     // the step, recomputed at every draw. True when it cannot be made.

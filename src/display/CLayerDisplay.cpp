@@ -38,8 +38,37 @@ void CLayerDisplay::reset() {
         m_display->getRoot()->setNode(id, nullptr);
     m_display->flip();
     m_history.clear();
+    m_messageLayerTweens.clear();
     m_syncWaits = 0;
     m_tags = std::make_unique<CLayerTags>(*m_display, m_tweens, m_history, *this);
+}
+
+std::shared_ptr<IDisplayObject> CLayerDisplay::messageLayerPage(std::string_view name) {
+    return m_messageLayers ? m_messageLayers(name) : nullptr;
+}
+
+bool CLayerDisplay::applyMessageLayerProperties(std::string_view name, const LayerAttributes& attributes) {
+    const auto layer = messageLayerPage(name);
+    if (!layer) return false;
+    CSelvaneLayer::applyProperties(*layer, attributes);
+    return true;
+}
+
+void CLayerDisplay::attachMessageLayerTween(std::string_view name, int id) {
+    if (!messageLayerPage(name)) return;
+    auto it = m_messageLayerTweens.find(name);
+    if (it == m_messageLayerTweens.end()) it = m_messageLayerTweens.emplace(std::string(name), std::set<int>{}).first;
+    // Ids of tweens that ended long ago would only pile up.
+    std::erase_if(it->second, [this](int old) { return !m_tweens.contains(old); });
+    it->second.insert(id);
+}
+
+std::set<int> CLayerDisplay::takeMessageLayerTweens(std::string_view name) {
+    const auto it = m_messageLayerTweens.find(name);
+    if (it == m_messageLayerTweens.end()) return {};
+    std::set<int> ids = std::move(it->second);
+    m_messageLayerTweens.erase(it);
+    return ids;
 }
 
 void CLayerDisplay::registerTags(const std::function<void(std::string_view, TagHandler)>& registerTag) {

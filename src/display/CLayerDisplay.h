@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "display/CLayerHistory.h"
@@ -96,11 +97,15 @@ public:
     void waitNextFrame() override;
     bool isSkipping() const override { return m_hooks.isSkipping && m_hooks.isSkipping(); }
     bool isDebugSkipping() const override { return m_hooks.isDebugSkipping && m_hooks.isDebugSkipping(); }
-    // Message layers join when they are built.
-    std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view) override { return nullptr; }
-    bool applyMessageLayerProperties(std::string_view, const LayerAttributes&) override { return false; }
-    void attachMessageLayerTween(std::string_view, int) override {}
-    std::set<int> takeMessageLayerTweens(std::string_view) override { return {}; }
+    // Message layers ("~" + name) come from the text subsystem, which sits
+    // above the display: it names its layers' display objects through this
+    // source (null for a name it does not know).
+    using MessageLayerSource = std::function<std::shared_ptr<IDisplayObject>(std::string_view name)>;
+    void setMessageLayerSource(MessageLayerSource source) { m_messageLayers = std::move(source); }
+    std::shared_ptr<IDisplayObject> messageLayerPage(std::string_view name) override;
+    bool applyMessageLayerProperties(std::string_view name, const LayerAttributes& attributes) override;
+    void attachMessageLayerTween(std::string_view name, int id) override;
+    std::set<int> takeMessageLayerTweens(std::string_view name) override;
 
 private:
     std::shared_ptr<CDisplayManager> m_display;
@@ -112,6 +117,9 @@ private:
     std::unique_ptr<CAnimeTags> m_animeTags;
     std::unique_ptr<CSliderTags> m_sliderTags;
     std::unique_ptr<CAvoidLayer> m_avoid;
+    MessageLayerSource m_messageLayers;
+    // The tweens lytween started on each message layer, for lytweendel.
+    std::map<std::string, std::set<int>, std::less<>> m_messageLayerTweens;
     int m_syncWaits = 0;
     bool m_replaying = false;
 };

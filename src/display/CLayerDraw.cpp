@@ -25,16 +25,6 @@ std::int32_t toFixed(float v) {
 // A clip coordinate as a pixel index; huge or non-finite values saturate.
 int clipPixel(float v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9f, 1e9f)); }
 
-// True when the map sends whole source pixels onto whole screen pixels: turns
-// by multiples of 90°, mirrors and whole-number scales, with the corners on
-// pixel borders. Such a layer is sampled nearest, which reproduces every
-// source pixel exactly and in place; any other transform interpolates.
-bool isPixelAligned(const CMatrix2D& m) {
-    const auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
-    const bool straight = (m.b == 0 && m.d == 0 && m.a != 0 && m.e != 0) || (m.a == 0 && m.e == 0 && m.b != 0 && m.d != 0);
-    return straight && whole(m.a) && whole(m.b) && whole(m.d) && whole(m.e) && whole(m.c) && whole(m.f);
-}
-
 }  // namespace
 
 void CLayer::render(const CMatrix2D&, float alpha, std::uint32_t dirty) {
@@ -135,7 +125,9 @@ bool CLayer::prepare(std::uint32_t dirty) {
     source.right = std::min(originX + width, surfaceWidth) - 1;
     source.bottom = std::min(originY + height, surfaceHeight) - 1;
     source.opaque = m_surface->getFormat() == SurfaceFormatOpaque;
-    source.bilinear = !linearIdentity && !isPixelAligned(m_world);
+    // Whole-pixel maps are sampled nearest, which reproduces every source
+    // pixel exactly and in place; any other transform interpolates.
+    source.bilinear = !linearIdentity && !m_world.isPixelAligned();
     if (mask) {
         mask->lock();
         source.mask = mask->getLine(0);
@@ -157,6 +149,12 @@ bool CLayer::prepare(std::uint32_t dirty) {
     return m_drawable = true;
 }
 
+int CLayer::alphaByte(float alpha) {
+    // Clamped before the conversion: a NaN or huge alpha must not overflow it.
+    const float scaled = std::floor(alpha * 255.0f + 0.5f);
+    return scaled >= 0 ? static_cast<int>(std::min(scaled, 255.0f)) : 0;
+}
+
 void CLayer::blit(float alpha) {
     const auto renderer = m_renderer.lock();
     const auto target = renderer ? renderer->getRenderTarget() : nullptr;
@@ -169,9 +167,7 @@ void CLayer::blit(float alpha) {
     if (params.sourceFormat == SurfaceFormatPlane || params.targetFormat == SurfaceFormatPlane) return;
     const int mode = getLayerMode();
     params.mode = mode >= LayerModeNormal && mode <= LayerModeScreen ? mode : LayerModeNormal;
-    // Clamped before the conversion: a NaN or huge alpha must not overflow it.
-    const float scaledAlpha = std::floor(alpha * 255.0f + 0.5f);
-    params.alpha = scaledAlpha >= 0 ? static_cast<int>(std::min(scaledAlpha, 255.0f)) : 0;
+    params.alpha = alphaByte(alpha);
     params.colorKey = m_colorKey;
     // A resampled opaque image carries its coverage in the alpha byte: the
     // corners of a rotated picture are not painted black.

@@ -205,6 +205,12 @@ void CLayerSet::setIntermediateMask(std::shared_ptr<ISurface> mask) {
     m_intermediateStale = true;
 }
 
+void CLayerSet::markIntermediateStale() {
+    m_intermediateStale = true;
+    for (const ChildMap& children : m_maps)
+        for (const auto& [id, child] : children) child->markIntermediateStale();
+}
+
 void CLayerSet::renderIntermediate(const CMatrix2D& world, float alpha) {
     const bool back = m_usingBack;
     const std::shared_ptr<ILayer> target = m_intermediate[back ? 1 : 0];

@@ -135,6 +135,9 @@ public:
     int subtreeDepth() const;
     void setIntermediateRender(bool on);
     void setIntermediateRenderMode(int mode);
+    // Every intermediate-render target of this subtree, on both pages, is
+    // drawn again at its next draw (its pixels went with a lost device).
+    void markIntermediateStale();
     std::shared_ptr<ILayer> getIntermediateTarget(bool back) const { return m_intermediate[back ? 1 : 0]; }
     void setIntermediateMask(std::shared_ptr<ISurface> mask);
     void addBackBoundingBox(TRect<float>& rect, bool& empty, const CMatrix2D& matrix) const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "display/CAnimationLayer.h"
 #include "display/CDisplayManager.h"
 #include "display/CTweenRegistry.h"
 #include "display/LayerEventPass.h"
@@ -25,6 +26,8 @@ constexpr std::string_view kLayerNotFound = "指定されたレイヤーが見�
 constexpr std::string_view kFileNotFound = "指定されたファイルは見つからないか、非対応形式です。";
 constexpr std::string_view kNoSurface = "このレイヤーにはサーフェイスがありません。";
 constexpr std::string_view kNoPixels = "このレイヤーはピクセル操作できません。";
+constexpr std::string_view kFrameWithoutSurface = "このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。";
+constexpr std::string_view kFrameWithoutPixels = "このアニメーションレイヤーにはピクセル操作できないフレームがあります。";
 constexpr std::string_view kEconomized = "この画像は別のレイヤーに economize=\"1\" で読み込まれているため、使用できません。";
 constexpr std::string_view kBadParameter = "不正なパラメータです。";
 constexpr std::string_view kNoCapture = "takessタグを実行せずにsavessタグが実行されました。";
@@ -289,15 +292,39 @@ bool CLayerTags::lydrag(const LayerAttributes& a) {
     return false;
 }
 
+namespace {
+
+// A surface whose 32-bit pixels can be edited.
+bool hasPixels(ISurface& surface) {
+    surface.lock();
+    return surface.getLine(0) && surface.getBytesPerPixel() == 4;
+}
+
+}  // namespace
+
 bool CLayerTags::lyedit(const LayerAttributes& a) {
     const std::string id = text(a, "id");
     auto node = findTarget(id);
     if (!node) return fail(kLayerNotFound);
-    auto page = std::dynamic_pointer_cast<ILayer>(node->peekBackPage());
-    std::shared_ptr<ISurface> surface = node->getKind() == NodeImage && page ? page->getSurface() : nullptr;
-    if (!surface) return fail(kNoSurface);
-    surface->lock();
-    if (!surface->getLine(0) || surface->getBytesPerPixel() != 4) return fail(kNoPixels);
+    // The image layers to edit: the node's own, or every frame of an
+    // animation, all checked before any of them changes.
+    std::vector<std::shared_ptr<ILayer>> frames;
+    const auto animation = std::dynamic_pointer_cast<CAnimationLayer>(node->peekBackPage());
+    if (animation) {
+        for (const auto& [key, object] : animation->getFrames()) {
+            if (!object) continue;  // the end marker
+            auto frame = std::dynamic_pointer_cast<ILayer>(object);
+            const std::shared_ptr<ISurface> surface = frame ? frame->getSurface() : nullptr;
+            if (!surface) return fail(kFrameWithoutSurface);
+            if (!hasPixels(*surface)) return fail(kFrameWithoutPixels);
+            frames.push_back(std::move(frame));
+        }
+    } else {
+        auto page = std::dynamic_pointer_cast<ILayer>(node->peekBackPage());
+        const std::shared_ptr<ISurface> surface = node->getKind() == NodeImage && page ? page->getSurface() : nullptr;
+        if (!surface) return fail(kNoSurface);
+        if (!hasPixels(*surface)) return fail(kNoPixels);
+    }
 
     const std::string mode = text(a, "mode");
     auto& surfaces = *m_display.getSurfaceManager();
@@ -306,8 +333,7 @@ bool CLayerTags::lyedit(const LayerAttributes& a) {
     if (mode == "blend") {
         blendSource = surfaces.getSurface(text(a, "file"));
         if (!blendSource) return fail(kFileNotFound);
-        blendSource->lock();
-        if (!blendSource->getLine(0) || blendSource->getBytesPerPixel() != 4) {
+        if (!hasPixels(*blendSource)) {
             surfaces.release(blendSource);
             return fail(kEconomized);
         }
@@ -316,33 +342,45 @@ bool CLayerTags::lyedit(const LayerAttributes& a) {
     }
 
     // Other layers showing the same image must not change with this one (the
-    // pages of this layer share one handle, so one count is this layer's).
-    if (surfaces.getUseCount(surface) > 1) {
-        auto copy = copySurface(*m_display.getRenderer(), *surface);
-        if (!copy) {
-            if (blendSource) surfaces.release(blendSource);
-            return fail(kNoPixels);
+    // pages of a layer, and of an animation its frames, share one handle, so
+    // one count is this layer's). Frames sharing an image each get their own:
+    // the first takes a copy, which gives its count back, the last edits the
+    // image itself.
+    const auto edit = [&](std::shared_ptr<ISurface> surface, const std::function<void(std::shared_ptr<ISurface>)>& set) {
+        if (surfaces.getUseCount(surface) > 1) {
+            auto copy = copySurface(*m_display.getRenderer(), *surface);
+            if (!copy) return true;
+            surface = copy;
+        } else {
+            surfaces.detach(surface);
         }
-        surface = copy;
-    } else {
-        surfaces.detach(surface);
-    }
-    node->setSurface(surface);
-
-    if (blendSource) {
-        gdi::BlitRect rect;
-        if (gdi::clipBlit(number(a, "left"), number(a, "top"), blendSource->getWidth(), blendSource->getHeight(),
-                          surface->getWidth(), surface->getHeight(), rect)) {
-            gdi::BlendParams params;
-            params.sourceFormat = blendSource->getFormat();
-            params.targetFormat = surface->getFormat();
-            gdi::blendRect(*surface, *blendSource, rect, params);
+        set(surface);
+        if (blendSource) {
+            gdi::BlitRect rect;
+            if (gdi::clipBlit(number(a, "left"), number(a, "top"), blendSource->getWidth(), blendSource->getHeight(),
+                              surface->getWidth(), surface->getHeight(), rect)) {
+                gdi::BlendParams params;
+                params.sourceFormat = blendSource->getFormat();
+                params.targetFormat = surface->getFormat();
+                gdi::blendRect(*surface, *blendSource, rect, params);
+            }
+        } else {
+            applyPixelOperation(*surface, operation, parseHexColour(text(a, "color")).value);
         }
-        surfaces.release(blendSource);
-    } else {
-        applyPixelOperation(*surface, operation, parseHexColour(text(a, "color")).value);
+        surface->padEdges();
+        return false;
+    };
+    bool failed = false;
+    if (!animation) {
+        auto page = std::dynamic_pointer_cast<ILayer>(node->peekBackPage());
+        failed = edit(page->getSurface(), [&node](std::shared_ptr<ISurface> s) { node->setSurface(std::move(s)); });
     }
-    surface->padEdges();
+    for (const auto& frame : frames) {
+        if ((failed = edit(frame->getSurface(), [&frame](std::shared_ptr<ISurface> s) { frame->setSurface(std::move(s)); })))
+            break;
+    }
+    if (blendSource) surfaces.release(blendSource);
+    if (failed) return fail(kNoPixels);
     node->addDirtyFlags(DirtyAppearance);
     record(id, "lyedit", a);
     return false;

@@ -55,4 +55,10 @@ CMatrix2D CMatrix2D::operator*(const CMatrix2D& o) const {
             d * o.a + e * o.d, d * o.b + e * o.e, d * o.c + e * o.f + f};
 }
 
+bool CMatrix2D::isPixelAligned() const {
+    const auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
+    const bool straight = (b == 0 && d == 0 && a != 0 && e != 0) || (a == 0 && e == 0 && b != 0 && d != 0);
+    return straight && whole(a) && whole(b) && whole(d) && whole(e) && whole(c) && whole(f);
+}
+
 }  // namespace selvane

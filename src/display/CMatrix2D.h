@@ -27,6 +27,10 @@ public:
     // True when the matrix cannot be inverted (out is then unchanged).
     bool inverse(CMatrix2D& out) const;
     bool isLinearIdentity() const { return a == 1 && b == 0 && d == 0 && e == 1; }
+    // True when the map sends whole pixels onto whole pixels: turns by
+    // multiples of 90°, mirrors and whole-number scales, with the corners on
+    // pixel borders.
+    bool isPixelAligned() const;
     // 0: equal; 1: only the translation differs; 2: the linear part differs
     // (by at least 2⁻²³ in some element).
     int difference(const CMatrix2D& other) const;

@@ -3,8 +3,9 @@
 namespace selvane::gpu {
 
 // The programs image layers are drawn with. The fragment shader is compiled
-// once per mask kind and target kind, on first use, with "#version 330 core"
-// and the MASK_MODE and ALPHA_TARGET definitions in front; negative,
+// once per mask kind, target kind and sampling, on first use, with "#version
+// 330 core" and the MASK_MODE, ALPHA_TARGET and RESAMPLE (a turned or scaled
+// layer, sampled as the software compositor does) definitions in front; negative,
 // greyscale, colour multiply and the blend formula stay uniforms: compiling
 // and linking a program costs milliseconds on a CPU rasteriser, so a program
 // per variant would add seconds to every start.

@@ -41,4 +41,8 @@ CharacterSet characterSetOf(TextEncoding encoding);
 std::string utf8ToEngine(std::string_view utf8, TextEncoding encoding);
 std::string engineToUtf8(std::string_view text, TextEncoding encoding);
 
+// The length of the well-formed UTF-8 sequence at pos, or 0 (overlong forms,
+// surrogates, values beyond U+10FFFF and cut sequences are not well formed).
+std::size_t validUtf8Length(std::string_view text, std::size_t pos);
+
 }  // namespace selvane

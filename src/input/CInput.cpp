@@ -12,7 +12,9 @@ void CInput::update(std::uint32_t now) {
         if (code == inputcode::kWheelUp || code == inputcode::kWheelDown) continue;
         if (isHeldByEvents(code) || hasQueuedEvents(code)) continue;
         if (code == inputcode::kLeftButton && m_touchActive) continue;
-        setState(code, nextInputState(getState(code), m_devices.isKeyDown(code), now, getRepeatDelay(), pressTime(code)));
+        const bool button = code == inputcode::kLeftButton || code == inputcode::kRightButton || (code >= 4 && code <= 6);
+        const bool down = m_devices.isKeyDown(code) && (button || !m_keyboardTaken);
+        setState(code, nextInputState(getState(code), down, now, getRepeatDelay(), pressTime(code)));
     }
     m_devices.endSample();
     const GamePadState& pad = m_devices.pad();
@@ -25,6 +27,12 @@ void CInput::update(std::uint32_t now) {
 void CInput::clearStates() {
     CInputBase::clearStates();
     m_padStates.fill(InputState::Up);
+}
+
+void CInput::clearStatesKeepingHeld() {
+    clearStates();
+    for (int code = 0; code < inputcode::kKeyboardCount; ++code)
+        if (m_devices.isKeyDown(code)) setState(code, InputState::Down);
 }
 
 InputState CInput::getState(int code) const {

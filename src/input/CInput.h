@@ -18,6 +18,10 @@ public:
 
     void update(std::uint32_t now) override;
     void clearStates() override;
+    // clearStates, except that keys and buttons held now count as held down,
+    // not as fresh presses, until they are released: the key that answered
+    // a dialog does not act again in the game.
+    void clearStatesKeepingHeld();
     bool isDecide(int code) override;
     bool isMouseInWindow() override;
     GamePoint getMousePoint() override;
@@ -27,6 +31,10 @@ public:
 
     // Code 1 keeps its injected state while a touch is in progress.
     void setTouchActive(bool active) { m_touchActive = active; }
+    // While a text entry has the keyboard, keys read as released (typing a
+    // name must not start auto mode or skipping); the mouse and pad stay.
+    void setKeyboardTaken(bool taken) { m_keyboardTaken = taken; }
+    bool isKeyboardTaken() const { return m_keyboardTaken; }
 
 protected:
     bool accepts(int code) override;
@@ -36,6 +44,7 @@ private:
 
     DeviceState& m_devices;
     bool m_touchActive = false;
+    bool m_keyboardTaken = false;
     bool m_mouseSampled = false;
     // A point injected by touch stands until the mouse itself moves: the
     // tap's release frame must still point where the finger was.

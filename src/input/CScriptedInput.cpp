@@ -38,6 +38,21 @@ std::string upper(std::string_view word) {
     return result;
 }
 
+// The rest of the line after the first `skip` words, trimmed; a string in
+// double quotes keeps what is inside them.
+std::string_view restOfLine(std::string_view line, int skip) {
+    std::size_t pos = 0;
+    for (int word = 0; word < skip; ++word) {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+        while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') ++pos;
+    }
+    std::string_view rest = line.substr(pos);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+    return rest;
+}
+
 std::optional<int> parseKey(std::string_view word) {
     static constexpr std::pair<std::string_view, int> kNames[] = {
         {"RETURN", 13}, {"ESCAPE", 27}, {"SPACE", 32}, {"SHIFT", 16}, {"CONTROL", 17}, {"MENU", 18},
@@ -132,6 +147,13 @@ bool CScriptedInput::parse(std::string_view text, std::string& error) {
                                                      : PlatformEventType::TouchMove;
             add(*frame, {.type = type, .x = x, .y = y, .touchDevice = kScriptedTouchDevice, .finger = *finger},
                 arguments == 3);
+        } else if (action == "TEXT" || action == "COMPOSE") {
+            const std::string_view typed = restOfLine(line, 2);
+            if (action == "TEXT" && typed.empty()) return fail("text takes a STRING");
+            PlatformEvent event{.type = action == "TEXT" ? PlatformEventType::TextInput : PlatformEventType::TextEditing};
+            event.text = std::string(typed);
+            if (action == "COMPOSE") event.x = static_cast<int>(typed.size());
+            add(*frame, std::move(event));
         } else if (action == "CLOSE") {
             if (arguments != 0) return fail("close takes no arguments");
             add(*frame, {.type = PlatformEventType::CloseRequested});

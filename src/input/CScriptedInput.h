@@ -21,6 +21,12 @@ namespace selvane {
 //   touch-move ID X Y           finger ID moves
 //   touch-up ID [X Y]           finger ID lifts
 //   close                       the window's close button
+//   text STRING                 the player commits STRING (UTF-8) to the open
+//                               text entry, as typed or from the input method
+//   compose STRING              the input method's composition becomes STRING
+//                               (compose "" ends it without committing)
+// STRING is the rest of the line; in double quotes it keeps its outer
+// blanks. It cannot hold '#', which starts the comment.
 // KEY is a virtual-key name (RETURN ESCAPE SPACE SHIFT CONTROL MENU UP DOWN
 // LEFT RIGHT F1-F12 A-Z 0-9) or an input code of two or more digits (01 is
 // the left button: a single digit names the digit key).

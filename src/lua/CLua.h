@@ -14,6 +14,7 @@ namespace selvane {
 
 class CSelvane;
 class CSurfaceManager;
+class IDesktopServices;
 
 // The Lua host: one Lua 5.1 state for the whole run with the standard
 // libraries, LuaSocket's core and our persistence library, and the engine
@@ -34,6 +35,9 @@ public:
     // The display's surface manager, for the image functions (null: none).
     void setSurfaces(std::shared_ptr<CSurfaceManager> surfaces) { m_surfaces = std::move(surfaces); }
     CSurfaceManager* surfaces() const { return m_surfaces.get(); }
+    // Programs and the clipboard, for the desktop functions (null: none).
+    void setDesktop(std::shared_ptr<IDesktopServices> desktop) { m_desktop = std::move(desktop); }
+    IDesktopServices* desktop() const { return m_desktop.get(); }
     lua_State* state() const { return m_state; }
 
     // --- the runner's view ---
@@ -75,6 +79,7 @@ private:
     lua_State* m_state = nullptr;
     CSelvane* m_engine = nullptr;
     std::shared_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<IDesktopServices> m_desktop;
     int m_engineObject;
     int m_tagFilter;
     int m_eventFilter;

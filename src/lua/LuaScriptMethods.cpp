@@ -1,6 +1,7 @@
 // The engine object's methods for scripts and the engine itself: files,
 // variables, tags, the runner's position and state, filters and handlers.
 #include <memory>
+#include <vector>
 
 #include "files/CharacterSet.h"
 #include "files/File.h"
@@ -8,6 +9,7 @@
 #include "font/FontCacheFile.h"
 #include "lua/CLua.h"
 #include "lua/LuaBinder.h"
+#include "save/game/SafeNames.h"
 #include "script/CSelvane.h"
 
 namespace selvane {
@@ -293,6 +295,26 @@ int getScriptStack(lua_State* state, CLua& host) {
     return 1;
 }
 
+// The frames of getScriptStack back: every entry a table with a scenario
+// name inside the game folder and an index; the last is the position.
+int setScriptStack(lua_State* state, CLua& host) {
+    if (!lua_istable(state, 2)) return host.argumentError("setScriptStack"), 0;
+    std::vector<CSelvane::StackFrame> frames;
+    const std::size_t count = lua_objlen(state, 2);
+    for (std::size_t i = 1; i <= count; ++i) {
+        lua_rawgeti(state, 2, static_cast<int>(i));
+        CSelvane::StackFrame frame;
+        frame.index = -1;
+        const bool good = lua_istable(state, -1) && luaFieldString(state, -1, "file", frame.file) &&
+                          luaFieldInt(state, -1, "index", frame.index) && isRelativeInsideName(frame.file);
+        lua_pop(state, 1);
+        if (!good) return host.argumentError("setScriptStack"), 0;
+        frames.push_back(std::move(frame));
+    }
+    if (host.engine()->replaceScriptStack(frames)) host.argumentError("setScriptStack");
+    return 0;
+}
+
 int getScriptBlock(lua_State* state, CLua& host) {
     std::string file;
     int index = -1;
@@ -349,7 +371,7 @@ const LuaMethod kMethods[] = {
     {"setScriptStatus", setScriptStatus},
     {"getScriptWaitReason", getScriptWaitReason},
     {"getScriptStack", getScriptStack},
-    {"setScriptStack", nullptr},  // needs the runner's stack replacement
+    {"setScriptStack", setScriptStack},
     {"getScriptBlock", getScriptBlock},
     {"restoreFontCache", restoreFontCacheMethod},
     {"setEventHandler", setEventHandler},

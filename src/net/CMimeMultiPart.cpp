@@ -17,6 +17,12 @@ CMimeMultiPart CMimeMultiPart::file(std::string_view key, std::string_view fileN
     return part;
 }
 
+CMimeMultiPart CMimeMultiPart::binaryFile(std::string_view key, std::string_view path, std::string bytes) {
+    CMimeMultiPart part = text(key, std::move(bytes));
+    part.m_header += "; filename=\"" + std::string(path) + "\"\r\nContent-Type: application/octet-stream";
+    return part;
+}
+
 std::string CMimeMultiPart::join(const std::vector<CMimeMultiPart>& parts, const std::string& boundary) {
     std::string body;
     for (const CMimeMultiPart& part : parts) body += "--" + boundary + "\r\n" + part.m_header + "\r\n\r\n" + part.m_data + "\r\n";

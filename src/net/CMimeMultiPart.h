@@ -13,6 +13,9 @@ public:
     static CMimeMultiPart text(std::string_view key, std::string value);
     // fileName keeps only its last component (either separator).
     static CMimeMultiPart file(std::string_view key, std::string_view fileName, std::string bytes);
+    // A file part naming the file as given (folders included) and typed as
+    // plain bytes: the form the server save exchange uploads.
+    static CMimeMultiPart binaryFile(std::string_view key, std::string_view path, std::string bytes);
 
     const std::string& header() const { return m_header; }
     const std::string& data() const { return m_data; }

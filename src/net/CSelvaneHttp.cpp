@@ -7,7 +7,9 @@
 #include "files/CharacterSet.h"
 #include "files/File.h"
 #include "net/CMimeMultiPart.h"
+#include "save/game/CSaveData.h"
 #include "script/CSelvane.h"
+#include "script/EngineMessage.h"
 
 namespace selvane {
 namespace {
@@ -34,6 +36,7 @@ void CSelvaneHttp::attach(CSelvane& engine) {
     const auto handler = [this](const CScriptBlock& block, bool) { start(block); };
     engine.registerTag("httpget", handler);
     engine.registerTag("httppost", handler);
+    engine.registerTag("unison", [this](const CScriptBlock& block, bool) { startExchange(block); });
 }
 
 void CSelvaneHttp::start(const CScriptBlock& block) {
@@ -41,7 +44,7 @@ void CSelvaneHttp::start(const CScriptBlock& block) {
     if (engine.isDebugSkipping()) return;
     engine.setMode(CSelvane::kHttp);
     engine.variables().setInt("s.http.cancel", 0);
-    if (m_socket) return;  // the running request goes on
+    if (isRunning()) return;  // the running request goes on
     m_tag = block;
     m_socket = std::make_unique<CHttpSocket>(m_options);
 
@@ -93,9 +96,53 @@ void CSelvaneHttp::start(const CScriptBlock& block) {
     if (m_socket->sendRequest(block.get("url"), post ? &body : nullptr)) complete(CHttpSocket::kNotSent, kNotSentText);
 }
 
-void CSelvaneHttp::cancel() { m_socket.reset(); }
+void CSelvaneHttp::startExchange(const CScriptBlock& block) {
+    CSelvane& engine = *m_engine;
+    engine.setMode(CSelvane::kHttp);
+    engine.variables().setInt("s.http.cancel", 0);
+    if (isRunning()) return;
+    m_tag = block;
+    CSaveExchange::Settings settings;
+    settings.encoding = engine.encoding();
+    settings.http = m_options;
+    if (const std::shared_ptr<CSaveData> saveData = m_saveData) {
+        settings.folder = saveData->folder();
+        settings.check = [saveData](const std::vector<std::uint8_t>& bytes, std::string& error) {
+            return saveData->checkFile(bytes, error);
+        };
+        settings.settle = [saveData] { saveData->drain(); };
+    }
+    settings.trace = [&engine](const std::string& line) { engine.log(3, "%s", line); };
+    CSaveExchange::Request request{block.get("server"), block.get("appname"), block.get("id"), block.get("pass"),
+                                   block.get("file")};
+    m_exchange = std::make_unique<CSaveExchange>(std::move(settings), std::move(request));
+    if (m_exchange->start()) completeExchange();
+}
+
+void CSelvaneHttp::completeExchange() {
+    CSelvane& engine = *m_engine;
+    const std::string error = m_exchange->error();
+    const std::string detail = m_exchange->detail();
+    m_exchange.reset();
+    const CScriptBlock tag = std::move(m_tag);
+    m_tag = CScriptBlock();
+    if (error.empty()) return;
+    engine.scriptError(1, tag, error);
+    if (!detail.empty()) engine.log(2, "%s", engineMessage("unison: " + detail, engine.encoding()));
+    engine.variables().setString("s.result", utf8ToEngine(error, engine.encoding()));
+}
+
+void CSelvaneHttp::cancel() {
+    m_socket.reset();
+    m_exchange.reset();
+}
 
 bool CSelvaneHttp::isFinished() {
+    if (m_exchange) {
+        if (!m_exchange->pump()) return false;
+        completeExchange();
+        return true;
+    }
     if (!m_socket) return true;
     switch (m_socket->pump()) {
     case CHttpSocket::Progress::Pending:

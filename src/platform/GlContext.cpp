@@ -15,4 +15,13 @@ bool IGlContext::isHardware() const {
     return name && !isSoftwareGlRendererName(name);
 }
 
+bool glResetReported() {
+    // glGetGraphicsResetStatus is core in 4.5 and an extension before; the
+    // dispatcher finds whichever the driver has.
+    if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_robustness") &&
+        !epoxy_has_gl_extension("GL_KHR_robustness"))
+        return false;
+    return glGetGraphicsResetStatus() != GL_NO_ERROR;
+}
+
 }  // namespace selvane

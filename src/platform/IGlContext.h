@@ -22,7 +22,19 @@ public:
     virtual void getDrawableSize(int& width, int& height) = 0;
     // The driver draws with a graphics card (not llvmpipe, softpipe or swrast).
     bool isHardware() const;
+    // True once after the driver reported that the context was lost (a GPU
+    // reset, a driver update): every object in it is gone and it draws
+    // nothing until it is made again. Contexts made with reset notification
+    // ask glGetGraphicsResetStatus (current context only); others never
+    // report a loss.
+    virtual bool checkReset() = 0;
+    // Replaces a lost context with a new one on the same surface, current
+    // afterwards. True on failure.
+    virtual bool recreate() = 0;
 };
+
+// Whether the current context (made with reset notification) reports a reset.
+bool glResetReported();
 
 // Mesa's and other drivers' names of their CPU rasterisers.
 bool isSoftwareGlRendererName(std::string_view renderer);

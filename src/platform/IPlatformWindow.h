@@ -3,6 +3,7 @@
 #include <climits>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/DeviceState.h"
@@ -79,8 +80,22 @@ public:
     // touchpads) attached now.
     virtual int directTouchDevices() const { return 0; }
 
+    // The title bar's text (UTF-8).
+    virtual void setTitle(std::string_view /*titleUtf8*/) {}
+    virtual std::string title() const { return {}; }
+
     virtual void setCursorVisible(bool visible) = 0;
     virtual void warpMouse(int clientX, int clientY) = 0;
+
+    // Text entry: while on, the desktop's input method composes into the
+    // window and TextInput / TextEditing events arrive; `caret` (client
+    // pixels) is where the input method places its candidate window. Calling
+    // it again while on only moves that place.
+    virtual void startTextInput(const PlatformRect& /*caret*/) {}
+    virtual void stopTextInput() {}
+    virtual bool isTextInputActive() const { return false; }
+    // The clipboard's text as UTF-8 (empty when it holds none).
+    virtual std::string clipboardText() { return {}; }
 
     // The next pending event, injected ones first; false when none is left
     // (the back-end then samples the game pad).

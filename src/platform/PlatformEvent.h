@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace selvane {
 
@@ -30,6 +31,12 @@ enum class PlatformEventType {
     TouchDown,       // a finger of a direct touch device: touchDevice, finger, x, y
     TouchMove,
     TouchUp,
+    // Text entry, only while the window's text input is on: text the player
+    // committed (UTF-8, also what the input method commits), and the input
+    // method's composition in progress (UTF-8; empty when it ended), with
+    // its cursor at byte x.
+    TextInput,
+    TextEditing,
 };
 
 struct PlatformEvent {
@@ -43,6 +50,7 @@ struct PlatformEvent {
     int wheelDelta = 0;  // +120 per notch away from the user
     std::int64_t touchDevice = 0;  // touch events: the device and its id of the finger
     std::int64_t finger = 0;
+    std::string text{};  // TextInput and TextEditing
 };
 
 // The touch device of scripted finger actions.

@@ -15,6 +15,7 @@
 #include "script/EngineMessage.h"
 #include "script/NativeCall.h"
 #include "script/ScenarioSource.h"
+#include "script/SecretAttributes.h"
 #include "script/SystemVariables.h"
 
 namespace selvane {
@@ -33,6 +34,8 @@ constexpr int kRoleHide = 3;
 constexpr int kRoleShow = 4;
 constexpr int kRoleBacklog = 5;
 constexpr int kRoleCloseBacklog = 6;
+constexpr int kRoleBacklogBack = 7;
+constexpr int kRoleBacklogForward = 8;
 constexpr int kRoleAutoOn = 9;
 constexpr int kRoleAutoOffByClick = 10;
 constexpr int kRoleAutoOff = 11;
@@ -73,6 +76,7 @@ CSelvane::CSelvane(DeviceState& devices, Subsystems subsystems)
     m_subsystems.video = orNull(std::move(m_subsystems.video));
     m_subsystems.http = orNull(std::move(m_subsystems.http));
     m_subsystems.debugger = orNull(std::move(m_subsystems.debugger));
+    m_subsystems.textEntry = orNull(std::move(m_subsystems.textEntry));
     // An effect that ends runs its setonsoundfinish handler.
     m_subsystems.sound->setSoundFinishHandler([this](const std::string& id) { soundFinished(id); });
     registerTags();
@@ -136,6 +140,7 @@ bool CSelvane::boot(bool reset) {
     if (CMouseCursor* cursor = m_subsystems.window->cursor()) cursor->setVisible(true);
     m_subsystems.display->reset();
     m_subsystems.sound->reset();
+    m_subsystems.textEntry->reset();
     if (!reset) {
         setInitialVolumes(m_variables);
         m_subsystems.saveData->loadGlobalAndSystem();
@@ -260,6 +265,31 @@ bool CSelvane::returnFromCall() {
             m_caret.wait = std::move(m_rightClick.resumeWait);
         }
     }
+    return false;
+}
+
+bool CSelvane::replaceScriptStack(const std::vector<StackFrame>& frames) {
+    if (frames.empty() || frames.size() - 1 > m_callDepthLimit) return true;
+    std::vector<std::string> files;
+    for (const StackFrame& frame : frames) {
+        if (loadScript(frame.file)) return true;
+        const std::string& key = *resolveLoaded(frame.file);
+        const Scenario& scenario = *m_scenarios.at(key);
+        if (frame.index < 0 || std::size_t(frame.index) > scenario.blocks.size()) return true;
+        files.push_back(key);
+    }
+    m_callStack.clear();
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        CCaret saved;
+        saved.file = files[i];
+        saved.index = frames[i].index;
+        m_callStack.push_back(std::move(saved));
+    }
+    m_caret.file = files.back();
+    m_caret.index = frames.back().index;
+    // One local-variable frame per call, so that each return drops its own.
+    while (m_variables.frameCount() > m_callStack.size()) m_variables.popFrame();
+    while (m_variables.frameCount() < m_callStack.size()) m_variables.pushFrame();
     return false;
 }
 
@@ -413,9 +443,7 @@ void CSelvane::update(std::uint32_t now) {
     case kHidden:
         if (m_keyConfig->isRoleTriggered(kRoleShow)) leaveMode();
         break;
-    case kBacklog:
-        if (m_keyConfig->isRoleTriggered(kRoleCloseBacklog)) leaveMode();
-        break;
+    case kBacklog: updateBacklog(); break;
     case kVideo: updateVideo(); break;
     case kHttp: updateHttp(); break;
     default: break;
@@ -575,7 +603,7 @@ bool CSelvane::handleWaitActions() {
         return false;
     }
     if (m_subsystems.messages->backlogHasPages() &&
-        (m_backlogRequested || m_keyConfig->isRoleTriggered(kRoleBacklog))) {
+        (m_backlogRequested || m_keyConfig->isRoleTriggered(kRoleBacklog)) && !m_subsystems.messages->openBacklog()) {
         m_backlogRequested = false;
         setMode(kBacklog);
         return false;
@@ -635,6 +663,19 @@ void CSelvane::updateWait() {
     if (conditionHolds) endWait();
 }
 
+// The backlog's message-layer view, page by page; a click that turns no
+// page says the shown page's voices again.
+void CSelvane::updateBacklog() {
+    auto& messages = *m_subsystems.messages;
+    const bool back = m_keyConfig->isRoleTriggered(kRoleBacklogBack);
+    const bool forward = m_keyConfig->isRoleTriggered(kRoleBacklogForward);
+    if (m_keyConfig->isRoleTriggered(kRoleCloseBacklog) || messages.stepBacklog(back, forward)) {
+        leaveMode();
+        return;
+    }
+    if (!back && !forward && m_keyConfig->isRoleTriggered(kRoleAdvance)) messages.replayBacklogVoice();
+}
+
 bool CSelvane::syncSoundPlaying() {
     for (const std::string& channel : m_syncSounds) {
         if (m_subsystems.sound->isChannelPlaying(channel)) return true;
@@ -688,6 +729,7 @@ void CSelvane::leaveMode() {
         m_subsystems.messages->setHidden(false);
         callHandler(m_globalHandlers[kHideOut]);
     } else if (left == kBacklog) {
+        m_subsystems.messages->closeBacklog();
         callHandler(m_globalHandlers[kBacklogOut]);
     }
 }
@@ -814,6 +856,7 @@ bool CSelvane::queryWindowButton(WindowButton button) {
                                       ? &found->second
                                       : &m_defaultWindowButtonHandler;
     if (isEmptyBlock(*handler)) return false;
+    if (m_mode == kDialog && m_dialogCancel) m_dialogCancel();
     if (m_mode == kBacklog || m_mode == kHidden || m_mode == kVideo || m_mode == kTransition || m_mode == kDialog) {
         leaveMode();
     }
@@ -890,7 +933,7 @@ std::string CSelvane::blockText(const CScriptBlock& block) const {
     std::string text = "[" + block.name();
     for (const auto& [name, value] : block.attributes()) {
         if (isInternalName(name)) continue;
-        text += " " + name + "=\"" + value + "\"";
+        text += " " + name + "=\"" + std::string(isSecretAttribute(name) ? kMaskedValue : std::string_view(value)) + "\"";
     }
     return text + "]";
 }
@@ -904,8 +947,9 @@ void CSelvane::logTag(const CScriptBlock& block, const CScriptBlock& expanded) {
     std::string attributes;
     for (const auto& [name, value] : block.attributes()) {
         if (isInternalName(name)) continue;
-        attributes += " " + name + "=\"" + value + "\"";
-        if (!value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
+        const bool secret = isSecretAttribute(name);
+        attributes += " " + name + "=\"" + std::string(secret ? kMaskedValue : std::string_view(value)) + "\"";
+        if (!secret && !value.empty() && value.front() == '$') attributes += "(" + expanded.get(name) + ")";
     }
     if (block.line() > 0) log(3, "%s(%d): [%s%s]", m_executingFile, block.line(), block.name(), attributes);
     else if (block.line() == 0) log(3, "[%s%s]", block.name(), attributes);

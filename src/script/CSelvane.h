@@ -76,6 +76,7 @@ public:
         std::shared_ptr<IRunnerVideo> video{};
         std::shared_ptr<IRunnerHttp> http{};
         std::shared_ptr<IRunnerDebugger> debugger{};
+        std::shared_ptr<IRunnerTextEntry> textEntry{};
     };
 
     // The names of the Lua functions the engine calls at its events (a
@@ -132,6 +133,18 @@ public:
     // handler blocks' empty call).
     bool call(std::string_view file, std::string_view label, bool keepPosition = false);
     bool returnFromCall();
+    // Replaces the position and the call stack (Lua's setScriptStack): the
+    // frames to return to, outermost first, then the position to go on from,
+    // each a scenario and the index of its next block, as getScriptStack
+    // gives them. Every scenario must load and every index lie inside its
+    // file (its end included); otherwise nothing changes and the answer is
+    // true. The queue of pending blocks stays; the local-variable frames are
+    // trimmed or padded with empty ones to the new depth.
+    struct StackFrame {
+        std::string file;
+        std::int32_t index = 0;
+    };
+    bool replaceScriptStack(const std::vector<StackFrame>& frames);
     void executeTag(const CScriptBlock& block, bool replay = false);
     void setMode(int mode);
     // Scripts' direct form: the state changes with none of the side effects.
@@ -241,6 +254,9 @@ public:
     // minimize) and the one for reasons without their own.
     CScriptBlock& windowButtonHandler(int reason) { return m_windowButtonHandlers[reason]; }
     CScriptBlock& defaultWindowButtonHandler() { return m_defaultWindowButtonHandler; }
+    // Closes the open dialog with result 0 and no text (its completion
+    // leaves the dialog mode): a handled window button runs it.
+    void setDialogCancel(std::function<void()> cancel) { m_dialogCancel = std::move(cancel); }
     // Settings of the automode and skip tags.
     void setAutoModeStopsAtStop(bool on) { m_autoStopsAtStop = on; }
     void setAutoModeStopsByClick(bool on) { m_autoStopByClick = on; }
@@ -301,6 +317,7 @@ private:
     // as deep as it may grow.
     bool refuseDeepCall(const CScriptBlock& block);
     void trackAlreadyRead(const std::string& file, std::size_t index, std::size_t count);
+    void updateBacklog();
     void updateWait();
     bool handleWaitActions();
     bool runEventHandlers();
@@ -397,6 +414,7 @@ private:
     std::array<CScriptBlock, kGlobalHandlerCount> m_globalHandlers;
     std::unordered_map<int, CScriptBlock> m_windowButtonHandlers;
     CScriptBlock m_defaultWindowButtonHandler;
+    std::function<void()> m_dialogCancel;
 
     int m_debugMode = 0;
     int m_debugLevel = 0;

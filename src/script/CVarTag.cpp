@@ -1,5 +1,6 @@
 #include "script/CVarTag.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ constexpr const char* kRangePastEnd = "positionパラメータとlengthパラメ
 constexpr const char* kNoTarget = "変換先文字コード(to)の指定がありません。";
 constexpr const char* kNoSource = "変換元(source)の指定がありません。";
 constexpr const char* kBadTarget = "変換先文字コード(to)の指定が不正です。";
-// The queries of the message layers, the sound and the backlog answer with this until those subsystems are reachable from here.
+// The sound query answers with this when the engine has no sound.
 constexpr const char* kUnbuiltQuery = "未実装の機能です。";
 constexpr std::size_t kDetectLimit = 8192;
 
@@ -48,11 +49,6 @@ CharacterSet namedSet(std::string_view name) {
     if (name == "jis") return CharacterSet::Jis;
     if (name == "utf8") return CharacterSet::Utf8;
     return CharacterSet::Unknown;
-}
-
-bool isUnbuiltQuery(std::string_view system) {
-    return system == "get_backlog_size" ||
-           system == "get_backlog_tags";
 }
 
 }  // namespace
@@ -142,8 +138,8 @@ void CVarTag::run(const CScriptBlock& block) {
         if (m_host.soundInfo(block.find("id"), name)) m_host.scriptError(block, kUnbuiltQuery);
     } else if (system == "get_layer_info") {
         layerInfo(block, name);
-    } else if (isUnbuiltQuery(system)) {
-        m_host.scriptError(block, kUnbuiltQuery);
+    } else if (system == "get_backlog_size" || system == "get_backlog_tags") {
+        backlogQuery(block, system, name);
     }
 }
 
@@ -161,6 +157,22 @@ void CVarTag::messageQuery(const CScriptBlock& block, const std::string& system,
     if (system == "get_message_layer_width") m_variables.setInt(name, static_cast<int>(width));
     else if (system == "get_message_layer_height") m_variables.setInt(name, static_cast<int>(height));
     else if (system == "get_message_layer_line_width") m_variables.setInt(name, static_cast<int>(lastLine));
+}
+
+// The page is compared as an unsigned number: a negative one is no page.
+void CVarTag::backlogQuery(const CScriptBlock& block, const std::string& system, const std::string& name) {
+    IRunnerMessageLayers* messages = m_host.messages();
+    if (!messages) return;
+    const std::int32_t count = messages->backlogPageCount();
+    if (count < 0) return;
+    if (system == "get_backlog_size") {
+        m_variables.setInt(name, count);
+        return;
+    }
+    std::vector<std::string> texts;
+    const auto page = static_cast<std::uint32_t>(std::atoi(block.get("page").c_str()));
+    if (!messages->backlogPageTags(page, isOn(block, "allfont"), texts)) return;
+    setArray(name, texts);
 }
 
 // min + (draw mod (max - min + 1)), computed in 64 bits: an absent bound

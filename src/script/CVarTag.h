@@ -64,6 +64,7 @@ private:
     void exeParameters(const std::string& name);
     void fonts(const CScriptBlock& block, const std::string& name);
     void messageQuery(const CScriptBlock& block, const std::string& system, const std::string& name);
+    void backlogQuery(const CScriptBlock& block, const std::string& system, const std::string& name);
     void layerInfo(const CScriptBlock& block, const std::string& name);
     void setArray(const std::string& name, const std::vector<std::string>& items);
 

@@ -31,7 +31,7 @@ public:
     // A click wait, stop or wait begins: the text added since the last one
     // is revealed (at once while skipping).
     virtual void revealText(bool /*skipping*/) {}
-    // The click-wait glyph (the skip glyph while skipping), and its end.
+    // The click-wait glyph (also while skipping), and its end.
     virtual void showClickGlyph(bool /*skipping*/) {}
     virtual void hideClickGlyph() {}
     virtual void setHidden(bool /*hidden*/) {}
@@ -42,6 +42,22 @@ public:
     virtual void setAutoModeIcon(const std::string* /*layer*/) {}
     virtual void showAutoModeIcon(bool /*on*/) {}
     virtual bool backlogHasPages() { return false; }
+    // The backlog's message-layer view (the runner's backlog mode). Opening
+    // is refused (true) while the backlog is not allowed or empty; each frame
+    // of the view may move it a page older or newer and reports true once
+    // it has closed by itself; closing brings the message windows back. A
+    // click replays the voices of the page shown.
+    virtual bool openBacklog() { return true; }
+    virtual bool stepBacklog(bool /*back*/, bool /*forward*/) { return true; }
+    virtual void closeBacklog() {}
+    virtual void replayBacklogVoice() {}
+    // get_backlog_size and get_backlog_tags: the page count (-1: no
+    // backlog), and a page's record texts with its fonts first when asked
+    // (false when there is no such page).
+    virtual std::int32_t backlogPageCount() { return -1; }
+    virtual bool backlogPageTags(std::uint32_t /*page*/, bool /*withFonts*/, std::vector<std::string>& /*texts*/) {
+        return false;
+    }
     // Once a frame: the pointer over the links of the current layer; a
     // clicked link queues its event. True when a link took the click.
     virtual bool updateLinks() { return false; }
@@ -200,6 +216,8 @@ public:
     virtual void setFlickSensitivity(int /*pixels*/) {}
     virtual void update(std::uint32_t /*now*/) {}
     virtual void setUseTouchHold(bool /*on*/) {}
+    // While a modal dialog is open, touches inject no input codes.
+    virtual void setSuppressed(bool /*on*/) {}
     // A touch screen is attached (s.windowstouch).
     virtual bool isAvailable() { return false; }
     // A finger from the window: kind 0 down, 1 move, 2 up (client pixels),
@@ -238,6 +256,15 @@ public:
     // True on failure.
     virtual bool startServer(int /*port*/, std::string_view /*documentRoot*/) { return false; }
     virtual void poll() {}
+};
+
+// The ime tag's entries (a text field, the in-game entry), which the runner
+// waits for.
+class IRunnerTextEntry {
+public:
+    virtual ~IRunnerTextEntry() = default;
+    // Boot: an open entry is dropped.
+    virtual void reset() {}
 };
 
 }  // namespace selvane

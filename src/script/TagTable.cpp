@@ -1,6 +1,7 @@
 #include "script/TagTable.h"
 
 #include <algorithm>
+#include <array>
 
 namespace selvane {
 
@@ -29,10 +30,9 @@ const std::array<std::string_view, 149> kTagNames = {
 namespace {
 
 // Registered, but their owners are not built yet: they report
-// "未実装のタグです。". A name leaves this list when its handler lands.
-constexpr std::string_view kUnbuiltTags[] = {
-    "dialog", "caption", "openbrowser", "unison", "backloglayer", "writebacklog", "ime", "backlog",
-};
+// "未実装のタグです。". A name leaves this list when its handler lands
+// (every tag of the table has one now).
+constexpr std::array<std::string_view, 0> kUnbuiltTags{};
 
 // Served by the display tree: the window registers them over the unbuilt
 // handler when the engine has a display (an engine without one, as in
@@ -50,6 +50,7 @@ constexpr std::string_view kDisplayTags[] = {
 constexpr std::string_view kSubsystemTags[] = {
     "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
     "sefadein", "sefadeout", "sestop", "sefade", "sepan", "voice", "/voice", "httpget", "httppost", "calllua",
+    "unison", "dialog", "caption", "openbrowser", "ime",
 };
 
 // Served by the message display, which the window registers over the
@@ -57,12 +58,12 @@ constexpr std::string_view kSubsystemTags[] = {
 constexpr std::string_view kMessageTags[] = {
     "print", "rt", "rp", "scein", "sceout", "scetween", "chgmsg", "/chgmsg", "glyph", "font", "/font",
     "fontinit", "fontdefault", "prohibit", "indent", "wordparts", "ruby", "/ruby", "link", "/link", "linkreset",
-    "linkenable", "linkdisable",
+    "linkenable", "linkdisable", "backlog", "writebacklog", "backloglayer",
 };
 
 constexpr std::string_view kIgnoredTags[] = {"statusbar", "vibrate", "trophy"};
 
-template <std::size_t N> bool contains(const std::string_view (&names)[N], std::string_view name) {
+template <typename Names> bool contains(const Names& names, std::string_view name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 

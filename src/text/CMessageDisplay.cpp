@@ -26,8 +26,6 @@ std::string value(const FontAttributes& a, std::string_view name) {
 // an absent one reads as the empty text, so as on.
 bool isOn(const FontAttributes& a, std::string_view name) { return value(a, name) != "0"; }
 
-constexpr const char* kBacklogTypes[] = {"backlog_down_in", "backlog_down_out", "backlog_up_in", "backlog_up_out"};
-
 }  // namespace
 
 std::string recordText(const TextTag& tag, TextEncoding encoding) {
@@ -55,6 +53,16 @@ std::int32_t textTweenEase(std::string_view name) {
 CMessageDisplay::CMessageDisplay(std::shared_ptr<CDisplayManager> display, CTweenRegistry& tweens,
                                  GlyphSourceFactory glyphs, Hooks hooks)
     : m_display(std::move(display)), m_tweens(tweens), m_makeGlyphs(std::move(glyphs)), m_hooks(std::move(hooks)) {
+    // The layer view rebuilds pages in layers like the message layers',
+    // starting from the backlog layer's font when a page stored none.
+    auto makeLayer = [this] {
+        auto layer = std::make_shared<CTextLayer>(m_makeGlyphs ? m_makeGlyphs() : nullptr,
+                                                  m_display ? m_display->getRenderer() : nullptr);
+        if (const auto* stack = m_fonts.find(m_backlogSettings.layerName); stack && !stack->empty())
+            layer->setProperty(stack->back());
+        return layer;
+    };
+    m_backlog = std::make_shared<CBackLog>(makeLayer, [this] { return viewRect(); });
     reset();
 }
 
@@ -63,6 +71,7 @@ CMessageDisplay::~CMessageDisplay() = default;
 // ---------------------------------------------------------------- registry
 
 void CMessageDisplay::reset() {
+    closeBacklog();
     for (auto& [name, entry] : m_layers) {
         entry.layer->clearText();
         if (m_display) {
@@ -71,7 +80,12 @@ void CMessageDisplay::reset() {
         }
     }
     m_layers.clear();
-    m_backlogTweens.clear();
+    if (m_backlog->isBound() && m_display) m_display->getRoot()->setNode(m_backlogSettings.layerName, nullptr);
+    m_backlog->unbind();
+    m_backlog->clear();
+    for (int kind = 0; kind < 4; ++kind) m_backlog->tweens(CBackLog::TweenKind(kind)).clear();
+    m_backlog->setMargins(0, 0, 0);
+    m_backlogSettings = BacklogSettings{};
     m_stack.clear();
     m_fonts.reset();
     m_shownGlyph.clear();
@@ -101,6 +115,11 @@ CLinkableTextLayer* CMessageDisplay::currentLinkLayer() {
 CTextLayer* CMessageDisplay::findTextLayer(std::string_view name) {
     const auto it = m_layers.find(name);
     return it == m_layers.end() ? nullptr : it->second.layer.get();
+}
+
+std::shared_ptr<CTextLayer> CMessageDisplay::shareTextLayer(std::string_view name) {
+    const auto it = m_layers.find(name);
+    return it == m_layers.end() ? nullptr : it->second.layer;
 }
 
 CMessageDisplay::Entry& CMessageDisplay::select(const std::string& name, const std::string* layered) {
@@ -191,6 +210,12 @@ bool CMessageDisplay::print(const FontAttributes& a) {
     }
     Entry* entry = currentEntry();
     if (!entry) return true;
+    // A debug fast-forward lays nothing out: the page record still holds
+    // the text, for the backlog and saves.
+    if (isDebugSkipping()) {
+        if (!m_replaying) recordTag("print", a);
+        return false;
+    }
     CTextLayer& layer = *entry->layer;
     std::size_t rest = 0;
     const std::int32_t result = layer.addText(data, &rest);
@@ -232,7 +257,9 @@ bool CMessageDisplay::rt(const FontAttributes& a) {
     CTextLayer* layer = currentTextLayer();
     if (!layer) return true;
     const std::string* omit = find(a, "omitblankline");
-    layer->newLine(omit && *omit != "0");
+    // Like its text, a fast-forwarded line break is only recorded: the text
+    // after the target must not start below lines of text never laid out.
+    if (!isDebugSkipping()) layer->newLine(omit && *omit != "0");
     if (!m_replaying) recordTag("rt", a);
     return false;
 }
@@ -241,9 +268,16 @@ bool CMessageDisplay::rp(const FontAttributes& a) {
     Entry* entry = currentEntry();
     if (!entry) return true;
     if (!m_replaying) {
-        // The default follows the write-pages setting, which is on.
-        if (isOn(a, "backlog") && m_hooks.addBacklogPage)
-            m_hooks.addBacklogPage(entry->pageStartFonts, entry->record, m_backlogIncludesFonts);
+        // Without "backlog" the write-pages setting decides.
+        const std::string* write = find(a, "backlog");
+        if (write ? *write != "0" : m_backlogSettings.writePages) {
+            if (m_hooks.addBacklogPage)
+                m_hooks.addBacklogPage(entry->pageStartFonts, entry->record, m_backlogIncludesFonts);
+            const std::string annotation =
+                m_hooks.getString ? m_hooks.getString("s.backlog.annotation") : std::string();
+            m_backlog->addPage(entry->pageStartFonts, entry->record, m_backlogIncludesFonts, annotation,
+                               *entry->layer);
+        }
         entry->record.clear();
         if (const auto* stack = m_fonts.find(m_current)) entry->pageStartFonts = *stack;
         for (Remembered& slot : entry->remembered) {
@@ -276,9 +310,7 @@ bool CMessageDisplay::sceout(const FontAttributes& a) {
 }
 
 CMessageDisplay::TweenList* CMessageDisplay::tweenList(std::string_view type) {
-    for (const char* backlog : kBacklogTypes) {
-        if (type == backlog) return &m_backlogTweens[std::string(type)];
-    }
+    if (TweenList* backlog = m_backlog->tweensNamed(type)) return backlog;
     Entry* entry = currentEntry();
     if (!entry) return nullptr;
     if (type == "in") return &entry->in;
@@ -428,8 +460,11 @@ bool CMessageDisplay::glyph(const FontAttributes& a) {
     return false;
 }
 
-void CMessageDisplay::showClickGlyph(bool skipping) {
-    if (skipping || !m_shownGlyph.empty() || !m_display) return;
+void CMessageDisplay::showClickGlyph(bool) {
+    // Skipping shows the same mark: the glyph settings name no other, and a
+    // wait whose skip ends before the wait does (the control key let go)
+    // must still show the player that it waits.
+    if (!m_shownGlyph.empty() || !m_display) return;
     Entry* entry = currentEntry();
     if (!entry) return;
     const CGlyphInfo& g = entry->glyph;
@@ -468,16 +503,7 @@ void CMessageDisplay::setHideWindows(std::vector<std::string> layers) { m_hideWi
 void CMessageDisplay::setHidden(bool hidden) {
     Entry* entry = currentEntry();
     if (hidden) {
-        m_hiddenWindows.clear();
-        for (const std::string& name : m_hideWindows) {
-            if (CTextLayer* text = findTextLayer(name)) {
-                m_hiddenWindows.emplace_back(name, text->getVisible());
-                text->setVisible(false);
-            } else if (const auto node = treeLayer(name)) {
-                m_hiddenWindows.emplace_back(name, node->getVisible());
-                setTreeVisible(name, false);
-            }
-        }
+        hideLayers(m_hideWindows, m_hiddenWindows);
         if (!entry) return;
         entry->layer->suspendLinks();
         entry->layer->resetReveal();
@@ -490,17 +516,35 @@ void CMessageDisplay::setHidden(bool hidden) {
         }
         return;
     }
-    for (const auto& [name, visible] : m_hiddenWindows) {
-        if (CTextLayer* text = findTextLayer(name)) text->setVisible(visible);
-        else setTreeVisible(name, visible);
-    }
-    m_hiddenWindows.clear();
+    restoreLayers(m_hiddenWindows);
     if (!entry) return;
     if (m_hiddenText) entry->layer->setVisible(true);
     entry->layer->resumeLinks();
     m_hiddenText = false;
     entry->layer->resetReveal();
     entry->layer->startReveal(entry->show, false);
+}
+
+void CMessageDisplay::hideLayers(const std::vector<std::string>& names,
+                                 std::vector<std::pair<std::string, bool>>& saved) {
+    saved.clear();
+    for (const std::string& name : names) {
+        if (CTextLayer* text = findTextLayer(name)) {
+            saved.emplace_back(name, text->getVisible());
+            text->setVisible(false);
+        } else if (const auto node = treeLayer(name)) {
+            saved.emplace_back(name, node->getVisible());
+            setTreeVisible(name, false);
+        }
+    }
+}
+
+void CMessageDisplay::restoreLayers(std::vector<std::pair<std::string, bool>>& saved) {
+    for (const auto& [name, visible] : saved) {
+        if (CTextLayer* text = findTextLayer(name)) text->setVisible(visible);
+        else setTreeVisible(name, visible);
+    }
+    saved.clear();
 }
 
 void CMessageDisplay::setAutoModeIcon(const std::string* layer) {
@@ -557,7 +601,8 @@ bool CMessageDisplay::disableLinks(const FontAttributes&) {
 
 bool CMessageDisplay::updateLinks() {
     CLinkableTextLayer* layer = currentLinkLayer();
-    if (!layer || layer->links().empty() || !m_hooks.pointer) return false;
+    const bool links = layer && !layer->links().empty();
+    if ((!links && !m_backlog->isBound()) || !m_hooks.pointer) return false;
     float x = 0, y = 0;
     bool clicked = false;
     m_hooks.pointer(x, y, clicked);
@@ -566,7 +611,11 @@ bool CMessageDisplay::updateLinks() {
         x = x * m_display->getScale() + m_display->getOffsetX();
         y = y * m_display->getScale() + m_display->getOffsetY();
     }
-    return layer->updateLinks(x, y, clicked);
+    // A click on a page of the layer view says its voices again; the click
+    // goes on to whatever else it meant.
+    if (clicked && m_backlog->isBound())
+        if (const int page = m_backlog->pageAt(x, y); page >= 0) replayVoices(std::size_t(page));
+    return links && layer->updateLinks(x, y, clicked);
 }
 
 // ---------------------------------------------------------------- queries
@@ -602,6 +651,8 @@ void CMessageDisplay::registerTags(const std::function<void(std::string_view, Ta
         {"glyph", &CMessageDisplay::glyph},     {"link", &CMessageDisplay::link},
         {"/link", &CMessageDisplay::endLink},   {"linkreset", &CMessageDisplay::enableLinks},
         {"linkenable", &CMessageDisplay::enableLinks}, {"linkdisable", &CMessageDisplay::disableLinks},
+        {"backlog", &CMessageDisplay::backlogTag},     {"writebacklog", &CMessageDisplay::writebacklog},
+        {"backloglayer", &CMessageDisplay::backloglayer},
     };
     for (const auto& [name, member] : kTags) {
         registerTag(name, [this, member = member](const FontAttributes& a, bool replay) {

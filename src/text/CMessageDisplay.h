@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "script/RunnerSubsystems.h"
+#include "text/CBackLog.h"
 #include "text/CFontStacks.h"
 #include "text/CLinkableTextLayer.h"
 #include "text/CTextLayer.h"
@@ -43,6 +44,7 @@ public:
         std::function<void(std::string_view name, const std::string& value)> setString;
         std::function<void(std::vector<TextTag> tags)> queueNext;  // run next, in this order
         std::function<bool()> isSkipping;
+        std::function<bool()> isDebugSkipping;  // a debug fast-forward only
         std::function<bool()> nextIsPageClear;  // the block after the wait clears the page
         std::function<std::uint32_t()> random;
         // Hands a finished page to the backlog (not kept when absent).
@@ -53,6 +55,10 @@ public:
         std::function<std::string()> currentFile;
         std::function<void(const FontAttributes& link)> runLink;
         std::function<void(float& x, float& y, bool& clicked)> pointer;
+        // The backlog: a variable's text (s.backlog.annotation), and a page's
+        // voice played again on the effect channels.
+        std::function<std::string(std::string_view name)> getString;
+        std::function<void(const TextTag& voice)> playVoice;
     };
 
     // The click-wait mark of a message layer.
@@ -99,6 +105,7 @@ public:
     ~CMessageDisplay() override;
     // The runner's services, once the engine exists.
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    void setVoicePlayer(std::function<void(const TextTag& voice)> play) { m_hooks.playVoice = std::move(play); }
 
     // --- the tags; each returns true on failure (already reported) ---
     using TagHandler = std::function<void(const FontAttributes& attributes, bool replay)>;
@@ -118,6 +125,9 @@ public:
     bool endLink(const FontAttributes& a);
     bool enableLinks(const FontAttributes& a);
     bool disableLinks(const FontAttributes& a);
+    bool backlogTag(const FontAttributes& a);
+    bool writebacklog(const FontAttributes& a);
+    bool backloglayer(const FontAttributes& a);
     void setReplaying(bool on) { m_replaying = on; }
     // The backlog's flag that `rp` hands on with each page.
     void setBacklogIncludesFonts(bool on) { m_backlogIncludesFonts = on; }
@@ -136,12 +146,20 @@ public:
     void setHideWindows(std::vector<std::string> layers) override;
     void setAutoModeIcon(const std::string* layer) override;
     void showAutoModeIcon(bool on) override;
+    bool backlogHasPages() override;
+    bool openBacklog() override;
+    bool stepBacklog(bool back, bool forward) override;
+    void closeBacklog() override;
+    void replayBacklogVoice() override;
+    std::int32_t backlogPageCount() override { return std::int32_t(m_backlog->pageCount()); }
+    bool backlogPageTags(std::uint32_t page, bool withFonts, std::vector<std::string>& texts) override;
 
     // --- the tags' view (ITextTagHost) ---
     CTextLayer* currentTextLayer() override;
     CLinkableTextLayer* currentLinkLayer();
     std::string currentLayerName() const override { return m_current; }
     bool isReplaying() const override { return m_replaying; }
+    bool isDebugSkipping() const override { return m_hooks.isDebugSkipping && m_hooks.isDebugSkipping(); }
     void recordTag(std::string_view name, const FontAttributes& attributes) override;
     void rememberTag(RememberedSlot slot, std::string_view name, const FontAttributes& attributes) override;
     void report(int level, std::string_view utf8Message) override;
@@ -153,6 +171,9 @@ public:
     CTextTags& textTags() { return m_textTags; }
     // The named layer's text, or null.
     CTextLayer* findTextLayer(std::string_view name);
+    // The same as a display object kept by its user (layer tags and tweens
+    // addressing "~" + name), or null.
+    std::shared_ptr<CTextLayer> shareTextLayer(std::string_view name);
     const PageRecord* pageRecord(std::string_view name) const;
     const std::deque<CFontProperty>* pageStartFonts(std::string_view name) const;
     TweenList* tweenList(std::string_view type);
@@ -163,6 +184,18 @@ public:
     bool isLayered(std::string_view name) const;
     const std::string& shownGlyph() const { return m_shownGlyph; }
     const std::vector<std::string>& messageLayerStack() const { return m_stack; }
+    CBackLog& backlog() { return *m_backlog; }
+    const std::shared_ptr<CBackLog>& sharedBacklog() const { return m_backlog; }
+    // The backlog's settings (saved with the game by the engine's record).
+    struct BacklogSettings {
+        bool allowed = true;
+        bool writePages = true;  // the default of rp's "backlog"
+        std::string layerName = "backlog";
+        std::vector<std::string> hidden;  // layers hidden while the view is open
+    };
+    BacklogSettings& backlogSettings() { return m_backlogSettings; }
+    // The layer a message layer shows while the view is open, or null.
+    const CIconInfo* backlogLayer(std::string_view name) const;
 
     // --- saves (CMessageDisplaySave.cpp) ---
     SavedState saveState() const;
@@ -192,6 +225,7 @@ private:
         TweenList in, out, show, hide;
         CGlyphInfo glyph;
         CIconInfo icon;
+        CIconInfo backlogLayer;
     };
 
     Entry* currentEntry();
@@ -202,6 +236,13 @@ private:
     std::shared_ptr<IDisplayObject> treeLayer(const std::string& name) const;
     void setTreeVisible(const std::string& name, bool visible);
     void runRecorded(const TextTag& tag);
+    // Hides the named layers (message layers or display-tree layers),
+    // remembering how each was, and shows them again as they were.
+    void hideLayers(const std::vector<std::string>& names, std::vector<std::pair<std::string, bool>>& saved);
+    void restoreLayers(std::vector<std::pair<std::string, bool>>& saved);
+    // Where the game picture is, in window pixels.
+    TRect<float> viewRect() const;
+    void replayVoices(std::size_t page);
 
     std::shared_ptr<CDisplayManager> m_display;
     CTweenRegistry& m_tweens;
@@ -219,8 +260,12 @@ private:
     std::vector<std::string> m_hideWindows;
     std::vector<std::pair<std::string, bool>> m_hiddenWindows;  // with their visibility before
     bool m_hiddenText = false;
-    std::map<std::string, TweenList, std::less<>> m_backlogTweens;
     bool m_backlogIncludesFonts = true;
+    std::shared_ptr<CBackLog> m_backlog;
+    BacklogSettings m_backlogSettings;
+    std::vector<std::pair<std::string, bool>> m_backlogHidden;  // with their visibility before
+    std::string m_backlogShownLayer;
+    bool m_backlogViewOpen = false;
 };
 
 // A recorded tag as one text: its name, then "," name "," value for each

@@ -131,12 +131,16 @@ bool CTextTags::endRuby(const FontAttributes& a) {
     const std::string body = replayed ? value(a, "body") : m_rubyBody;
     const std::string reading = replayed ? value(a, "text") : m_rubyReading;
     m_rubyOpen = false;
-    CTextLayer* layer = m_host.currentTextLayer();
-    if (!layer) return true;
-    const std::int32_t result = layer->addWord(body, reading);
     FontAttributes recorded = a;
     recorded["body"] = body;
     recorded["text"] = reading;
+    if (m_host.isDebugSkipping()) {
+        record("/ruby", recorded);
+        return false;
+    }
+    CTextLayer* layer = m_host.currentTextLayer();
+    if (!layer) return true;
+    const std::int32_t result = layer->addWord(body, reading);
     const std::string shown = engineToUtf8(body, layer->getEncoding());
     if (result == TextUnitTooLarge) {
         m_host.report(2, "このシナリオブロックは単体で一行に収まらないため無視されます。(" + shown + ")");

@@ -34,6 +34,9 @@ public:
     virtual std::string currentLayerName() const = 0;
     // While a page is rebuilt from its record nothing is recorded again.
     virtual bool isReplaying() const = 0;
+    // During a debug fast-forward the tags that place text only record
+    // themselves.
+    virtual bool isDebugSkipping() const { return false; }
     // Appends the tag to the current message layer's page record.
     virtual void recordTag(std::string_view name, const FontAttributes& attributes) = 0;
     virtual void rememberTag(RememberedSlot slot, std::string_view name, const FontAttributes& attributes) = 0;

@@ -6,10 +6,12 @@
 #include "display/CLayerDisplay.h"
 #include "files/File.h"
 #include "files/FileFactory.h"
+#include "files/NativePath.h"
 #include "render/IGraphicsRenderer.h"
 #include "render/ISurface.h"
 #include "video/CMja.h"
 #include "video/CTheora.h"
+#include "video/CVideo.h"
 
 namespace selvane {
 namespace {
@@ -73,11 +75,35 @@ bool CVideoTag::playLayer(const std::string& id, const LayerAttributes& a) {
     return false;
 }
 
-// The full-window player is not part of this build: the tag ends at once with
-// a log line, so the runner never waits for a video that cannot play.
+void CVideoTag::setFullWindow(FullWindow fullWindow) {
+    m_fullWindow = std::move(fullWindow);
+    if (m_fullWindow.player) m_fullWindow.player->setFinishCallback([this] {
+        if (m_finish) m_finish(std::string());
+    });
+}
+
+// The platform opens the file itself, so it is a file of the file system
+// (not an archive entry), named like every game file. A video that cannot
+// play ends at once with a log line, so the runner never waits for it.
 bool CVideoTag::playFullWindow(const LayerAttributes& a) {
+    if (m_layers.isDebugSkipping()) return false;
     const std::string* fileName = find(a, "file");
-    m_layers.note("video: full-window playback is not available; skipped " + (fileName ? *fileName : std::string()));
+    const std::string name = fileName ? *fileName : std::string();
+    if (!m_fullWindow.player) {
+        m_layers.note("video: full-window playback is not available; skipped " + name);
+        return false;
+    }
+    const std::string* skipValue = find(a, "skip");
+    const int skip = skipValue ? std::atoi(skipValue->c_str()) : 1;
+    const int volume = m_fullWindow.volume ? m_fullWindow.volume() : 1000;
+    std::string error;
+    if (m_fullWindow.player->play(nativePath(name, m_layers.encoding(), defaultBaseDirectory()), volume, skip, error)) {
+        std::string line("video: cannot play ");
+        line.append(name).append(": ").append(error);
+        m_layers.note(line);
+        return false;
+    }
+    if (m_fullWindow.waitForVideo) m_fullWindow.waitForVideo();
     return false;
 }
 

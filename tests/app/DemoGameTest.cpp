@@ -94,13 +94,17 @@ TEST(DemoGame, FrameThreeHundredOfThePictureShowMatchesItsGolden) {
 // onto a second one. Golden frames of the story are to be taken once the
 // font renderer draws real glyphs (the stand-in draws boxes).
 // Plays the demo clicking at (x, y) every 20 frames; returns the variables
-// at exit as JSON without blanks.
+// at exit as JSON without blanks. The story asks the hero's name at its end
+// (the entry is open from about frame 510 on either branch): Return at frame
+// 600 ends it.
+constexpr const char* kNameEntered = "600 press RETURN\n";
+
 std::string play(int x, int y, const std::string& extraInput = "", const std::string& screenshot = "", int frames = 6000) {
     test::TempDir dir;
     {
         std::ofstream input(dir.str() + "/input.txt");
         for (int frame = 30; frame < 6000; frame += 20) input << frame << " click " << x << ' ' << y << '\n';
-        input << extraInput;
+        input << kNameEntered << extraInput;
     }
     RuntimeOptions options;
     options.frames = frames;
@@ -124,7 +128,30 @@ TEST(StoryGame, EachLinkOfTheChoiceLeadsToItsBranchAndTheStoryEnds) {
         EXPECT_NE(vars.find(std::string("\"demo.choice\":\"") + branch.choice + "\""), std::string::npos) << vars;
         EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << branch.choice;
         EXPECT_NE(vars.find("\"demo.overflowed\":\"1\""), std::string::npos) << "the long page overflowed";
+        EXPECT_NE(vars.find("\"demo.hero\":\"\u30cf\u30eb\""), std::string::npos) << "the default name";
     }
+}
+
+// The hero's name typed in Japanese through the input method: the default
+// name erased with Backspace (a whole character each), a composition shown
+// underlined in the message window, the committed kanji, one of them taken
+// back, and Return. The story's next line speaks the name; the picture of
+// the entry while composing matches its golden.
+TEST(StoryGame, TheHeroIsNamedThroughTheInputMethod) {
+    test::TempDir dir;
+    const std::string typing = "530 press 08\n"
+                               "532 press 08\n"
+                               "540 compose \u307f\u306a\u3068\n"
+                               "550 text \u6e4a\n"
+                               "552 text \u6597\n"
+                               "554 press 08\n"
+                               "560 compose \u307b\u3057\n";
+    const std::string shot = dir.str() + "/entry.png";
+    play(150, 590, typing, shot, 570);
+    expectGolden(shot, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-name-entry.png");
+    const std::string vars = play(150, 590, typing + "580 compose \"\"\n");
+    EXPECT_NE(vars.find("\"demo.hero\":\"\u6e4a\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos);
 }
 
 // The auto and skip buttons at the top right switch their modes from the
@@ -147,11 +174,42 @@ TEST(StoryGame, APageOfTheStoryMatchesItsGolden) {
     expectGolden(shot, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-story368.png");
 }
 
+// The backlog of the story, opened with the wheel at the second page's click
+// wait and turned back to the first page: the page comes back with its ruby
+// where it was written, the name box, the message window and the click-wait
+// mark away. SELVANE_UPDATE_GOLDEN=1 writes the golden again.
+TEST(StoryGame, TheWheelOpensTheBacklogOnTheFirstPage) {
+    test::TempDir dir;
+    const std::string input = dir.str() + "/input.txt";
+    {
+        std::ofstream story(input);
+        for (int frame = 30; frame <= 440; frame += 20) story << frame << " click 150 590\n";
+        story << "455 wheel up\n470 wheel up\n";
+    }
+    RuntimeOptions options;
+    options.frames = 480;
+    options.inputFile = input;
+    options.screenshotPath = dir.str() + "/backlog.png";
+    ASSERT_TRUE(runDemo(options, dir));
+    expectGolden(options.screenshotPath, std::string(SELVANE_SOURCE_DIR) + "/tests/data/app/demo-backlog480.png");
+}
+
+// Opening the backlog and scrolling forward past its newest page closes it;
+// the story then plays on to its end, and every page of text was kept.
+TEST(StoryGame, TheBacklogClosesPastItsNewestPageAndTheStoryGoesOn) {
+    const std::string vars = play(150, 590, "455 wheel up\n470 wheel up\n500 wheel down\n515 wheel down\n");
+    EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << vars;
+    EXPECT_NE(vars.find("\"demo.backlogpages\":\"6\""), std::string::npos)
+        << "the first page, the two of the long one, the choice, the branch and the end";
+}
+
 // The title screen after the picture show, played through scripted input:
 // the pointer lights a button, a click and the Return key start, the slider
 // sets the music volume, and a tap on Quit ends the game before the frame
-// limit. The buttons are 160×200 at (400, 240) and (720, 240); the slider's
-// 400×32 track is at (440, 560) with a 32×32 knob.
+// limit once its dialog is answered OK (Cancel and Escape keep the game). The
+// buttons are 160×200 at (400, 240) and (720, 240); the slider's 400×32 track
+// is at (440, 560) with a 32×32 knob; the dialog's OK and Cancel buttons are
+// 100×30 at (530, 360) and (650, 360).
 TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
     test::TempDir dir;
     const std::string input = dir.str() + "/input.txt";
@@ -160,6 +218,7 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
         // will stand.
         std::ofstream story(input);
         for (int frame = 30; frame < 3980; frame += 20) story << frame << " click 150 590\n";
+        story << kNameEntered;
     }
     std::ofstream(input, std::ios::app) << "# the title is up by frame 4000\n"
                             "4000 move 100 100\n"
@@ -172,8 +231,15 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
                             "4051 down 01\n"
                             "4052 move 640 576\n"       // the knob 184.5 px into its 368 px track
                             "4054 up 01\n"
-                            "4060 touch-down 3 800 340\n"  // a tap on Quit
-                            "4062 touch-up 3\n";
+                            "4060 touch-down 3 800 340\n"  // a tap on Quit asks first:
+                            "4062 touch-up 3\n"
+                            "4064 press RETURN\n"          // too soon for the dialog
+                            "4100 click 700 375\n"         // Cancel keeps the game
+                            "4120 press ESCAPE\n"          // Quit again, by key
+                            "4160 press ESCAPE\n"          // Escape is Cancel too
+                            "4200 touch-down 4 800 340\n"  // and once more by a tap
+                            "4202 touch-up 4\n"
+                            "4240 click 580 375\n";        // OK: the game ends
     RuntimeOptions options;
     options.frames = 6000;
     options.inputFile = input;
@@ -193,6 +259,8 @@ TEST(DemoGame, TheTitleScreenAnswersThePointerKeysTheSliderAndTouch) {
     EXPECT_EQ(value("title.lit"), "1");
     EXPECT_EQ(value("title.started"), "2");
     EXPECT_EQ(value("s.bgmvol"), "501");
+    EXPECT_EQ(value("title.kept"), "2");
+    EXPECT_EQ(value("title.confirm"), "1");
     EXPECT_EQ(value("title.quit"), "1");
 }
 

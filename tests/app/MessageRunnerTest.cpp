@@ -76,6 +76,24 @@ TEST_F(MessageRunner, AutoModeEndsTheWaitAutomodewaitAfterTheRevealEndsAndStopEn
     EXPECT_TRUE(has(vars, "s.status.automode", "0")) << "stop ends auto mode by default";
 }
 
+// The icon of the automode tag shows while auto mode runs; a message layer
+// without one leaves the layer alone.
+TEST_F(MessageRunner, TheAutoModeIconShowsOnlyWhileAutoModeRuns) {
+    const std::string game =
+        "[lyc id=icon width=4 height=4 color=FF0000][lyprop id=icon visible=0][flip]"
+        "[automode layer=icon allow=1][exec command=automode]"
+        "[var name=on system=get_layer_info id=icon]"
+        "[exec command=automode mode=0]"
+        "[var name=off system=get_layer_info id=icon]"
+        "[chgmsg id=plain][exec command=automode]"
+        "[var name=other system=get_layer_info id=icon][var name=running data=$s.status.automode][stop]\n";
+    const std::string vars = run(game, "", 5);
+    EXPECT_TRUE(has(vars, "on.visible", "1")) << vars;
+    EXPECT_TRUE(has(vars, "off.visible", "0"));
+    EXPECT_TRUE(has(vars, "other.visible", "0")) << "the icon belongs to the first message layer";
+    EXPECT_TRUE(has(vars, "running", "1"));
+}
+
 TEST_F(MessageRunner, CommandSkipStopsAtTheFirstUnreadText) {
     const std::string game =
         "[skip unread=0]\n"
@@ -103,6 +121,24 @@ TEST_F(MessageRunner, MessageTagsReachTheVarTag) {
     EXPECT_TRUE(has(vars, "t.size", "4"));
     EXPECT_TRUE(has(vars, "t.1", "print,data,abcd"));
     EXPECT_TRUE(has(vars, "s.current_message_layer", "m"));
+}
+
+// Text passed by a debug fast-forward is recorded but not laid out: the
+// text at the target starts the page.
+TEST_F(MessageRunner, ADebugFastForwardRecordsThePageWithoutShowingIt) {
+    const std::string game =
+        "[lua]\nfunction go(e) e:debugSkip({label = 'target'}) end\n[/lua]\n"
+        "[chgmsg id=m][font width=200 height=100 size=20 rubysize=0][calllua function=go]\n"
+        "[print data=abcdefghij][rt][print data=more]@[var name=passed data=1]\n"
+        "*target\n"
+        "[print data=ab][var name=l system=get_message_layer_line_width]"
+        "[var name=h system=get_message_layer_height][var name=t system=get_message_tags id=m][stop]\n";
+    const std::string vars = run(game, "", 5);
+    EXPECT_TRUE(has(vars, "l", "20")) << vars;
+    EXPECT_TRUE(has(vars, "h", "20")) << "one line: the skipped break laid out nothing";
+    EXPECT_TRUE(has(vars, "t.size", "5"));
+    EXPECT_TRUE(has(vars, "t.1", "print,data,abcdefghij"));
+    EXPECT_TRUE(has(vars, "t.4", "print,data,ab"));
 }
 
 TEST_F(MessageRunner, VoiceTagsAreRecordedInTheCurrentPage) {

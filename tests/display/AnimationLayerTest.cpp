@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "LayerTestSupport.h"
@@ -10,6 +11,7 @@
 #include "display/CLayerTags.h"
 #include "display/CTweenRegistry.h"
 #include "render/CImageLoaders.h"
+#include "render/CSurfaceManager.h"
 
 namespace selvane {
 namespace {
@@ -80,6 +82,26 @@ protected:
         return renderer->getBackBuffer().getPixel(4, 4) & 0xFFFFFFu;
     }
 
+    std::shared_ptr<CAnimationLayer> animationAt(const std::string& id) {
+        auto node = display->getRoot()->findLayer(id);
+        return node ? std::dynamic_pointer_cast<CAnimationLayer>(node->peekBackPage()) : nullptr;
+    }
+    // The first pixel of each frame's image, by key.
+    std::map<int, std::uint32_t> framePixels(const std::string& id) {
+        std::map<int, std::uint32_t> pixels;
+        for (const auto& [key, frame] : animationAt(id)->getFrames()) {
+            const auto surface = frame ? std::dynamic_pointer_cast<ILayer>(frame)->getSurface() : nullptr;
+            if (surface && surface->getBytesPerPixel() == 4) pixels[key] = surface->getPixel(0, 0);
+        }
+        return pixels;
+    }
+    std::vector<std::string> historyModes(const std::string& id) {
+        std::vector<std::string> modes;
+        if (const auto* tags = history.find(id))
+            for (const auto& tag : *tags) modes.push_back(tag.name == "anime" ? tag.attributes.at("mode") : tag.name);
+        return modes;
+    }
+
     std::shared_ptr<ImageFiles> files = std::make_shared<ImageFiles>();
     std::shared_ptr<CGdiRenderer> renderer = std::make_shared<CGdiRenderer>();
     std::unique_ptr<CDisplayManager> display;
@@ -141,6 +163,73 @@ TEST_F(AnimeTagsTest, RefusalsNameTheirCause) {
         EXPECT_EQ(host.errors, std::vector<std::string>{message});
     }
     EXPECT_EQ(display->getRoot()->findLayer("a"), nullptr);
+}
+
+// Every frame is edited, frames sharing an image included; other layers
+// showing the same images and the images loaded afresh stay as they were.
+TEST_F(AnimeTagsTest, LyeditChangesEveryFrameButNoOtherLayer) {
+    layerTags->lyc({{"id", "plain"}, {"file", "red.png"}});
+    anime->anime({{"id", "a"}, {"mode", "init"}, {"file", "red.png"}});
+    anime->anime({{"id", "a"}, {"mode", "add"}, {"file", "blue.png"}, {"time", "100"}});
+    anime->anime({{"id", "a"}, {"mode", "add"}, {"file", "red.png"}, {"time", "200"}});
+    anime->anime({{"id", "a"}, {"mode", "end"}, {"time", "300"}});
+    EXPECT_FALSE(layerTags->lyedit({{"id", "a"}, {"mode", "negative"}}));
+    EXPECT_EQ(framePixels("a"), (std::map<int, std::uint32_t>{{0, 0xFF00FFFF}, {100, 0xFFFFFF00}, {200, 0xFF00FFFF}}));
+    auto plain = std::dynamic_pointer_cast<ILayer>(display->getRoot()->findLayer("plain")->peekBackPage());
+    EXPECT_EQ(plain->getSurface()->getPixel(0, 0), 0xFFFF0000u);
+    for (const char* name : {"red.png", "blue.png"}) {
+        const auto fresh = display->getSurfaceManager()->getSurface(name);
+        EXPECT_EQ(fresh->getPixel(0, 0), std::string(name) == "red.png" ? 0xFFFF0000u : 0xFF0000FFu) << name;
+        display->getSurfaceManager()->release(fresh);
+    }
+    EXPECT_EQ(historyModes("a"), (std::vector<std::string>{"init", "add", "add", "end", "lyedit"}));
+}
+
+// One frame that cannot be edited stops the tag before any frame changes.
+TEST_F(AnimeTagsTest, LyeditRefusesAnAnimationWithAFrameItCannotEdit) {
+    auto plane = renderer->createSurface();
+    ASSERT_FALSE(plane->create(8, 8, SurfaceFormatPlane, 0));
+    const std::vector<std::pair<std::shared_ptr<ISurface>, std::string>> cases = {
+        {nullptr, "このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。"},
+        {plane, "このアニメーションレイヤーにはピクセル操作できないフレームがあります。"},
+    };
+    for (const auto& [surface, message] : cases) {
+        anime->anime({{"id", "a"}, {"mode", "init"}, {"file", "red.png"}});
+        auto frame = renderer->createLayer();
+        frame->setSurface(surface);
+        animationAt("a")->setFrame(frame, 100);
+        host.errors.clear();
+        EXPECT_TRUE(layerTags->lyedit({{"id", "a"}, {"mode", "negative"}}));
+        EXPECT_EQ(host.errors, std::vector<std::string>{message});
+        EXPECT_EQ(framePixels("a")[0], 0xFFFF0000u) << message;
+    }
+}
+
+TEST_F(AnimeTagsTest, FramesGiveTheirImagesBackWhenTheAnimationGoes) {
+    anime->anime({{"id", "a"}, {"mode", "init"}, {"file", "red.png"}});
+    anime->anime({{"id", "a"}, {"mode", "add"}, {"file", "red.png"}, {"time", "100"}});
+    EXPECT_EQ(display->getSurfaceManager()->inUse().count("red.png"), 1u);
+    layerTags->lydel({{"id", "a"}});
+    EXPECT_EQ(display->getSurfaceManager()->inUse().count("red.png"), 0u);
+}
+
+// A debug fast-forward loads no image and builds no timeline, but keeps the
+// tags, so a save made after it still rebuilds the animation.
+TEST_F(AnimeTagsTest, ADebugFastForwardLeavesAnEmptyLayerAndKeepsTheHistory) {
+    host.debugSkipping = true;
+    EXPECT_FALSE(anime->anime({{"id", "a"}, {"mode", "init"}, {"file", "red.png"}}));
+    EXPECT_FALSE(anime->anime({{"id", "a"}, {"mode", "add"}, {"file", "missing.png"}, {"time", "100"}}));
+    EXPECT_FALSE(anime->anime({{"id", "a"}, {"mode", "end"}, {"time", "200"}}));
+    EXPECT_TRUE(host.errors.empty());
+    auto node = display->getRoot()->findLayer("a");
+    ASSERT_TRUE(node);
+    auto layer = std::dynamic_pointer_cast<ILayer>(node->peekBackPage());
+    ASSERT_TRUE(layer) << "an image layer, not an animation";
+    EXPECT_EQ(layer->getSurface(), nullptr);
+    EXPECT_TRUE(display->getSurfaceManager()->inUse().empty());
+    EXPECT_EQ(historyModes("a"), (std::vector<std::string>{"init", "add", "end"}));
+    EXPECT_FALSE(anime->anime({{"id", "b"}, {"mode", "add"}, {"file", "red.png"}, {"time", "100"}}));
+    EXPECT_EQ(history.find("b"), nullptr) << "no history begins with a frame";
 }
 
 }  // namespace

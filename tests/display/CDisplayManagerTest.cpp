@@ -8,6 +8,7 @@
 #include "display/CGdiRenderer.h"
 #include "display/CLayer.h"
 #include "display/CSelvaneLayer.h"
+#include "platform/IFramePresenter.h"
 #include "platform/IPlatformWindow.h"
 #include "render/CImageLoaders.h"
 #include "render/CPng.h"
@@ -217,6 +218,47 @@ TEST(CDisplayManagerTest, WindowedAndHeadlessRunsComposeTheSamePixels) {
     auto desktop = createPlatformWindow({false});
     if (desktop->open({0, 0, 64, 48}, {}, "t")) GTEST_SKIP() << "no SDL video driver";
     EXPECT_EQ(composeIn(*desktop), expected);
+}
+
+// Keeps the last frame the window would have shown.
+class RecordingPresenter final : public IFramePresenter {
+public:
+    explicit RecordingPresenter(std::vector<std::uint32_t>& frame) : m_frame(frame) {}
+    void present(const std::uint32_t* pixels, int width, int height, int pitch) override {
+        m_frame.clear();
+        for (int y = 0; y < height; ++y)
+            m_frame.insert(m_frame.end(), pixels + std::ptrdiff_t(y) * (pitch / 4), pixels + std::ptrdiff_t(y) * (pitch / 4) + width);
+    }
+
+private:
+    std::vector<std::uint32_t>& m_frame;
+};
+
+TEST(CDisplayManagerTest, TheOverlayReachesTheWindowButNeverTheCapturedScreen) {
+    std::vector<std::uint32_t> shown;
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(64, 48, std::make_unique<RecordingPresenter>(shown));
+    CDisplayManager d(renderer, true, nullptr, game(64, 48));
+    auto surface = std::make_shared<CSurface>();
+    ASSERT_FALSE(surface->create(8, 8, SurfaceFormatAlpha, 0));
+    surface->fill(0xFFFF0000);
+    auto overlay = renderer->createLayer();
+    overlay->setSurface(surface);
+    overlay->setLeft(10);
+    overlay->setTop(20);
+    d.setOverlay(overlay);
+    d.renderFrame();
+    ASSERT_EQ(shown.size(), 64u * 48u);
+    const auto red = [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > 0xF0; };
+    EXPECT_TRUE(red(shown[20 * 64 + 10]));
+    EXPECT_FALSE(red(shown[0]));
+    CSurface captured;
+    renderer->captureScreen(captured);
+    EXPECT_FALSE(red(captured.getPixel(10, 20)));
+    // Gone again: the next frame shows the game alone.
+    d.setOverlay(nullptr);
+    d.renderFrame();
+    EXPECT_FALSE(red(shown[20 * 64 + 10]));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The GPU renderer against the software one: the same scenes, composed by
-// both, agree within ±2 per channel (the GPU works in floats). The GPU side
+// both, agree within ±2 per channel (the GPU follows the software
+// compositor's integer steps, with its own float rounding in places). The GPU side
 // runs on whatever GL the machine offers through a surfaceless EGL context
 // (Mesa's llvmpipe on a machine without a graphics card); without one the
 // tests are skipped.
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
@@ -89,25 +91,6 @@ std::uint32_t disc(int x, int y) {
 }
 std::uint32_t checker(int x, int y) { return ((x / 4 + y / 4) & 1) ? 0xFFFFFFFFu : 0xFF203080u; }
 
-// True when the pixel lies within two pixels of an edge of either picture:
-// the border of a turned or scaled layer, where the software renderer's
-// coverage and the rasteriser's differ, and the bilinear footprint of an edge
-// inside the image, which moves with the sample positions.
-bool nearEdge(ISurface& a, ISurface& b, int x, int y) {
-    for (ISurface* picture : {&a, &b}) {
-        const std::uint32_t centre = picture->getPixel(x, y);
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const std::uint32_t other =
-                    picture->getPixel(std::clamp(x + dx, 0, picture->getWidth() - 1), std::clamp(y + dy, 0, picture->getHeight() - 1));
-                for (int shift = 0; shift < 24; shift += 8)
-                    if (std::abs(static_cast<int>((centre >> shift) & 0xFF) - static_cast<int>((other >> shift) & 0xFF)) > 24)
-                        return true;
-            }
-    }
-    return false;
-}
-
 // Colour times alpha, for pictures with straight alpha: where a pixel is
 // nearly transparent its colour means little.
 std::uint32_t premultiplied(std::uint32_t p) {
@@ -119,11 +102,10 @@ std::uint32_t premultiplied(std::uint32_t p) {
 
 // The number of pixels whose channels differ by more than the tolerance
 // (a few are reported).
-int countDifferences(const char* name, ISurface& a, ISurface& b, int tolerance, bool skipEdges, bool alpha) {
+int countDifferences(const std::string& name, ISurface& a, ISurface& b, int tolerance, bool alpha) {
     int differences = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x) {
-            if (skipEdges && nearEdge(a, b, x, y)) continue;
             std::uint32_t p = a.getPixel(x, y), q = b.getPixel(x, y);
             if (alpha) p = premultiplied(p), q = premultiplied(q);
             for (int shift = 0; shift < (alpha ? 32 : 24); shift += 8) {
@@ -145,7 +127,7 @@ protected:
     }
 
     // Builds the scene on both renderers, then compares the screens.
-    void compare(const char* name, const std::function<void(Stage&)>& build, bool skipEdges = false) {
+    void compare(const std::string& name, const std::function<void(Stage&)>& build) {
         Stage cpu(software, true), gpu(gpuRenderer, false);
         build(cpu);
         build(gpu);
@@ -153,7 +135,7 @@ protected:
         cpu.capture(a);
         gpu.capture(b);
         ASSERT_EQ(b.getWidth(), kWidth);
-        EXPECT_EQ(countDifferences(name, a, b, 2, skipEdges, false), 0) << name;
+        EXPECT_EQ(countDifferences(name, a, b, 2, false), 0) << name;
     }
 
     std::shared_ptr<CGpuRenderer> gpuRenderer;
@@ -189,60 +171,113 @@ TEST_F(GpuConformanceTest, MasksClipsAndColourKey) {
     });
 }
 
-TEST_F(GpuConformanceTest, TurnedAndScaledLayersAwayFromTheirBorders) {
-    compare("transforms", [](Stage& s) {
-        s.add("0", s.surface(kWidth, kHeight, 1, gradient));
-        s.add("1", s.surface(16, 16, 1, checker), {{"left", "6"}, {"top", "6"}, {"rotate", "30"}, {"anchorx", "8"}, {"anchory", "8"}});
-        s.add("2", s.surface(16, 16, 1, checker), {{"left", "28"}, {"top", "2"}, {"xscale", "200"}, {"yscale", "150"}});
-        s.show();
-    }, true);
+// Turned and scaled layers, borders included: the GPU weighs the four texels
+// around each position with the software compositor's integer weights, and
+// the rasteriser covers the pixels whose centres lie inside the quad, as the
+// software resampler keeps the samples that fall inside the image.
+TEST_F(GpuConformanceTest, TurnedScaledAndMovedLayersBordersIncluded) {
+    struct Case {
+        const char* name;
+        LayerAttributes properties;
+        int format = 1;
+        bool masked = false;
+    };
+    const Case cases[] = {
+        {"turned 30", {{"left", "6"}, {"top", "6"}, {"rotate", "30"}, {"anchorx", "8"}, {"anchory", "8"}}},
+        {"turned -17 and scaled", {{"left", "20"}, {"top", "10"}, {"rotate", "-17"}, {"xscale", "130"}, {"yscale", "80"}}},
+        {"enlarged", {{"left", "28"}, {"top", "2"}, {"xscale", "200"}, {"yscale", "150"}}},
+        {"reduced", {{"left", "3.5"}, {"top", "30.25"}, {"xscale", "70"}, {"yscale", "55"}}},
+        {"mirrored and turned 90", {{"left", "40"}, {"top", "20"}, {"rotate", "90"}, {"reversex", "1"}}},
+        {"moved by fractions", {{"left", "10.3"}, {"top", "20.6"}}},
+        {"clipped and turned", {{"left", "30"}, {"top", "20"}, {"rotate", "40"}, {"clip", "3,2,10,11"}}},
+        {"translucent and turned", {{"left", "12"}, {"top", "12"}, {"rotate", "25"}, {"alpha", "150"}}, 2},
+        {"masked and turned", {{"left", "12"}, {"top", "12"}, {"rotate", "-35"}, {"xscale", "120"}}, 1, true},
+    };
+    for (const Case& c : cases) {
+        compare(c.name, [&c](Stage& s) {
+            s.add("0", s.surface(kWidth, kHeight, 1, gradient));
+            const auto layer = s.add("1", s.surface(16, 16, c.format, c.format == 2 ? disc : checker), c.properties);
+            if (c.masked)
+                std::dynamic_pointer_cast<ILayer>(layer->getEditablePage())
+                    ->setMask(s.surface(16, 16, 0, [](int x, int y) { return x * 9 + y * 7; }));
+            s.show();
+        });
+    }
 }
 
+// A group composed on a target with straight alpha: the target is compared
+// as premultiplied colour, then the screen it is drawn onto. The GPU follows
+// the software compositor's integer steps here (they truncate, and three
+// overlapping translucent layers exact to the last bit would come out up to
+// 11 levels brighter), so the tolerance is the same as on the screen.
 TEST_F(GpuConformanceTest, IntermediateRenderOnAnAlphaTarget) {
-    // The group is composed on a target with straight alpha, compared as
-    // premultiplied colour; the screen it is then drawn onto is compared too.
-    // Here the tolerance is wider: the software formulas for these targets
-    // divide by 256 where the exact ones divide by 255 and truncate at every
-    // 8-bit step, so they drift below the exact values the GPU computes, by
-    // up to 11 levels after three overlapping layers (an add of alpha 140 over
-    // alpha 218 alone: 219 premultiplied where the formula gives 224), and by
-    // far more on nearly transparent pixels, which these sprites avoid. A
-    // wrong formula or operand order still shows by tens of levels.
-    constexpr int kTolerance = 12;
     const auto glass = [](int x, int y) {
         const auto tint = static_cast<std::uint32_t>((x * 9) << 8 | y * 11);
         return static_cast<std::uint32_t>(150 + (x * 7 + y * 3) % 100) << 24 | (0xE0A020u ^ tint);
     };
-    const auto build = [glass](Stage& s) {
-        s.add("0", s.surface(kWidth, kHeight, 1, gradient));
-        auto group = std::make_shared<CSelvaneLayer>(s.renderer, nullptr);
-        s.display->getRoot()->setNode("g", group);
-        group->setIntermediateRender(true);
-        s.add(group, "a", s.surface(14, 14, 2, glass), {{"left", "10"}, {"top", "10"}});
-        s.add(group, "b", s.surface(14, 14, 2, glass), {{"left", "16"}, {"top", "14"}, {"layermode", "add"}, {"alpha", "220"}});
-        s.add(group, "c", s.surface(14, 14, 2, glass), {{"left", "22"}, {"top", "10"}, {"layermode", "screen"}});
-        s.add(group, "d", s.surface(14, 14, 2, glass), {{"left", "16"}, {"top", "20"}, {"layermode", "multiply"}});
-        s.show();
-        return group;
+    // Every alpha from transparent to opaque, nearly transparent ones included.
+    const auto faint = [](int x, int y) {
+        return static_cast<std::uint32_t>((x * 37 + y * 19) % 256) << 24 | static_cast<std::uint32_t>(0x3060F0 ^ (x * 0x0B0000 + y * 0x0D));
     };
-    Stage cpu(software, true), gpu(gpuRenderer, false);
-    const auto cpuGroup = build(cpu), gpuGroup = build(gpu);
-    const auto cpuTarget = cpuGroup->getIntermediateTarget(false), gpuTarget = gpuGroup->getIntermediateTarget(false);
-    ASSERT_TRUE(cpuTarget && gpuTarget && cpuTarget->getSurface() && gpuTarget->getSurface());
-    auto& a = *cpuTarget->getSurface();
-    auto& b = *gpuTarget->getSurface();
-    ASSERT_EQ(a.getWidth(), b.getWidth());
-    ASSERT_EQ(a.getFormat(), SurfaceFormatAlpha);
-    EXPECT_EQ(countDifferences("target", a, b, kTolerance, false, true), 0);
-    CSurface screenA, screenB;
-    cpu.capture(screenA);
-    gpu.capture(screenB);
-    EXPECT_EQ(countDifferences("screen", screenA, screenB, kTolerance, false, false), 0);
+    const auto opaque = [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>((x * 18) << 16 | (y * 18) << 8 | 0x90); };
+    using Build = std::function<void(Stage&, std::shared_ptr<CSelvaneLayer>)>;
+    const std::pair<const char*, Build> scenes[] = {
+        {"overlapping translucent layers in every mode",
+         [&](Stage& s, std::shared_ptr<CSelvaneLayer> g) {
+             s.add(g, "a", s.surface(14, 14, 2, glass), {{"left", "10"}, {"top", "10"}});
+             s.add(g, "b", s.surface(14, 14, 2, glass), {{"left", "16"}, {"top", "14"}, {"layermode", "add"}, {"alpha", "220"}});
+             s.add(g, "c", s.surface(14, 14, 2, glass), {{"left", "22"}, {"top", "10"}, {"layermode", "screen"}});
+             s.add(g, "d", s.surface(14, 14, 2, glass), {{"left", "16"}, {"top", "20"}, {"layermode", "multiply"}, {"alpha", "180"}});
+             s.add(g, "e", s.surface(14, 14, 2, faint), {{"left", "13"}, {"top", "16"}, {"alpha", "200"}});
+         }},
+        {"opaque images, colour key, mask and a turned layer",
+         [&](Stage& s, std::shared_ptr<CSelvaneLayer> g) {
+             s.add(g, "a", s.surface(14, 14, 2, faint), {{"left", "4"}, {"top", "4"}});
+             const std::pair<const char*, const char*> modes[] = {{"normal", "4"}, {"add", "14"}, {"screen", "24"}, {"multiply", "34"}};
+             int i = 0;
+             for (const auto& [mode, left] : modes) {
+                 s.add(g, "o" + std::to_string(i), s.surface(8, 8, 1, opaque), {{"left", left}, {"top", "8"}, {"layermode", mode}});
+                 s.add(g, "t" + std::to_string(i++), s.surface(8, 8, 1, opaque),
+                       {{"left", left}, {"top", "14"}, {"layermode", mode}, {"alpha", "100"}});
+             }
+             auto keyed = s.add(g, "k", s.surface(10, 10, 1, [](int x, int y) { return (x + y) % 3 == 0 ? 0xFF00FF00u : 0xFFC03030u; }),
+                                {{"left", "6"}, {"top", "20"}, {"alpha", "170"}});
+             keyed->getEditablePage()->setLayerMode(LayerModeColorKey);
+             std::dynamic_pointer_cast<ILayer>(keyed->getEditablePage())->setColorKey(0x00FF00);
+             auto masked = s.add(g, "m", s.surface(10, 10, 1, opaque), {{"left", "18"}, {"top", "22"}, {"alpha", "230"}});
+             std::dynamic_pointer_cast<ILayer>(masked->getEditablePage())->setMask(s.surface(10, 10, 0, [](int x, int) { return x * 28; }));
+             s.add(g, "r", s.surface(12, 12, 2, glass), {{"left", "30"}, {"top", "20"}, {"rotate", "30"}, {"anchorx", "6"}, {"anchory", "6"}});
+         }},
+    };
+    for (const auto& [name, scene] : scenes) {
+        const auto build = [&scene](Stage& s) {
+            s.add("0", s.surface(kWidth, kHeight, 1, gradient));
+            auto group = std::make_shared<CSelvaneLayer>(s.renderer, nullptr);
+            s.display->getRoot()->setNode("g", group);
+            group->setIntermediateRender(true);
+            scene(s, group);
+            s.show();
+            return group;
+        };
+        Stage cpu(software, true), gpu(gpuRenderer, false);
+        const auto cpuGroup = build(cpu), gpuGroup = build(gpu);
+        const auto cpuTarget = cpuGroup->getIntermediateTarget(false), gpuTarget = gpuGroup->getIntermediateTarget(false);
+        ASSERT_TRUE(cpuTarget && gpuTarget && cpuTarget->getSurface() && gpuTarget->getSurface()) << name;
+        auto& a = *cpuTarget->getSurface();
+        auto& b = *gpuTarget->getSurface();
+        ASSERT_EQ(a.getWidth(), b.getWidth()) << name;
+        ASSERT_EQ(a.getFormat(), SurfaceFormatAlpha) << name;
+        EXPECT_EQ(countDifferences(name, a, b, 2, true), 0) << name;
+        CSurface screenA, screenB;
+        cpu.capture(screenA);
+        gpu.capture(screenB);
+        EXPECT_EQ(countDifferences(name, screenA, screenB, 2, false), 0) << name;
+    }
 }
 
 TEST_F(GpuConformanceTest, RuleTransitionsAtSeveralSteps) {
     for (const auto& [vague, step] : {std::pair{0, -1}, {0, 100}, {0, 255}, {24, 60}, {24, 200}, {64, 128}}) {
-        compare(("rule " + std::to_string(vague) + "/" + std::to_string(step)).c_str(), [vague, step](Stage& s) {
+        compare("rule " + std::to_string(vague) + "/" + std::to_string(step), [vague, step](Stage& s) {
             s.add("bg", s.surface(kWidth, kHeight, 1, gradient));
             s.show();
             s.add("bg", s.surface(kWidth, kHeight, 1, checker));
@@ -307,6 +342,119 @@ TEST_F(GpuConformanceTest, DrawnSurfacesReadBackTopRowFirst) {
     gpuRenderer->setRenderTarget(nullptr);
     EXPECT_EQ(target->getPixel(3, 0), 0xFF00FF00u);
     EXPECT_EQ(target->getPixel(3, 5), 0u);
+}
+
+// A surfaceless context a test can lose: the next checkReset reports the
+// loss, and recreate destroys the context with every object in it before it
+// makes a new one, as a driver's reset does; or it fails, when told to.
+struct LossSwitch {
+    bool lose = false;
+    bool cannotRecreate = false;
+    int recreated = 0;
+};
+
+class CLosableGlContext : public IGlContext {
+public:
+    CLosableGlContext(std::unique_ptr<IGlContext> inner, std::shared_ptr<LossSwitch> loss)
+        : m_inner(std::move(inner)), m_loss(std::move(loss)) {}
+    bool makeCurrent() override { return !m_inner || m_inner->makeCurrent(); }
+    void swapBuffers() override {}
+    void getDrawableSize(int& width, int& height) override { width = height = 0; }
+    bool checkReset() override { return std::exchange(m_loss->lose, false); }
+    bool recreate() override {
+        m_inner.reset();
+        if (m_loss->cannotRecreate) return true;
+        std::string error;
+        m_inner = createSurfacelessGlContext(error);
+        ++m_loss->recreated;
+        return !m_inner;
+    }
+
+private:
+    std::unique_ptr<IGlContext> m_inner;
+    std::shared_ptr<LossSwitch> m_loss;
+};
+
+class GpuContextLossTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto context = createSurfacelessGlContext(error);
+        if (!context) GTEST_SKIP() << "no OpenGL 3.3 context";
+        gpu = std::make_shared<CGpuRenderer>(std::make_unique<CLosableGlContext>(std::move(context), loss), nullptr);
+        ASSERT_FALSE(gpu->initializeWithSize(kWidth, kHeight));
+    }
+
+    // Everything that lives on the GPU: uploaded images (opaque, with
+    // alpha, colour-keyed, masked), a turned layer, and a group drawn into
+    // a render target.
+    static void busyScene(Stage& s) {
+        s.add("0", s.surface(kWidth, kHeight, 1, gradient));
+        s.add("1", s.surface(16, 16, 2, disc), {{"left", "4"}, {"top", "4"}, {"rotate", "20"}});
+        auto keyed = s.add("2", s.surface(12, 12, 1, [](int x, int y) { return (x + y) % 4 == 0 ? 0xFF00FF00u : 0xFF3040C0u; }),
+                           {{"left", "24"}, {"top", "4"}});
+        keyed->getEditablePage()->setLayerMode(LayerModeColorKey);
+        std::dynamic_pointer_cast<ILayer>(keyed->getEditablePage())->setColorKey(0x00FF00);
+        auto masked = s.add("3", s.surface(12, 12, 1, checker), {{"left", "40"}, {"top", "4"}});
+        std::dynamic_pointer_cast<ILayer>(masked->getEditablePage())->setMask(s.surface(12, 12, 0, [](int x, int) { return x * 20; }));
+        auto group = std::make_shared<CSelvaneLayer>(s.renderer, nullptr);
+        s.display->getRoot()->setNode("g", group);
+        group->setIntermediateRender(true);
+        s.add(group, "a", s.surface(14, 14, 2, disc), {{"left", "8"}, {"top", "24"}});
+        s.add(group, "b", s.surface(14, 14, 2, disc), {{"left", "16"}, {"top", "28"}, {"layermode", "add"}, {"alpha", "200"}});
+    }
+
+    std::shared_ptr<LossSwitch> loss = std::make_shared<LossSwitch>();
+    std::shared_ptr<CGpuRenderer> gpu;
+};
+
+TEST_F(GpuContextLossTest, TheFrameAfterALostContextIsTheFrameBefore) {
+    const std::pair<const char*, bool> cases[] = {{"still scene", false}, {"during a cross-fade", true}};
+    for (const auto& [name, fading] : cases) {
+        Stage s(gpu, false);
+        busyScene(s);
+        s.show();
+        if (fading) {
+            s.add("0", s.surface(kWidth, kHeight, 1, checker));
+            s.display->beginTransition(TransitionCrossFade, nullptr, 0, 0);
+            s.display->setTransitionAlpha(0.4f);
+            s.frame();
+        }
+        CSurface before, after;
+        s.capture(before);
+        const int recreated = loss->recreated;
+        loss->lose = true;
+        s.frame();
+        EXPECT_EQ(loss->recreated, recreated + 1) << name;
+        EXPECT_FALSE(gpu->isSoftwareFallback()) << name;
+        s.capture(after);
+        EXPECT_EQ(countDifferences(name, before, after, 0, false), 0) << name;
+    }
+}
+
+TEST_F(GpuContextLossTest, AContextThatCannotBeMadeAgainLeavesDrawingToSoftware) {
+    auto gdi = std::make_shared<CGdiRenderer>();
+    gdi->initializeWithSize(kWidth, kHeight);
+    Stage s(gpu, false), reference(gdi, true);
+    busyScene(s);
+    busyScene(reference);
+    s.show();
+    reference.show();
+    loss->lose = true;
+    loss->cannotRecreate = true;
+    s.frame();
+    reference.frame();
+    ASSERT_TRUE(gpu->isSoftwareFallback());
+    // The layers now compose exactly as the software renderer's do.
+    CSurface software, fallback;
+    reference.capture(software);
+    s.capture(fallback);
+    EXPECT_EQ(countDifferences("fallback", software, fallback, 0, false), 0);
+    // A layer added afterwards is drawn too.
+    s.add("late", s.surface(8, 8, 1, [](int, int) { return 0xFFFF0000u; }), {{"left", "50"}, {"top", "36"}});
+    s.show();
+    s.capture(fallback);
+    EXPECT_EQ(fallback.getPixel(52, 38) & 0xFFFFFFu, 0xFF0000u);
 }
 
 }  // namespace

@@ -48,11 +48,12 @@ public:
 class RecordingHost : public ILayerTagHost {
 public:
     std::vector<std::string> errors, notes;
-    bool replaying = false;
+    bool replaying = false, debugSkipping = false;
     int waits = 0, resumes = 0, events = 0;
     void reportError(std::string_view m) override { errors.emplace_back(m); }
     void note(std::string_view m) override { notes.emplace_back(m); }
     bool isReplaying() const override { return replaying; }
+    bool isDebugSkipping() const override { return debugSkipping; }
     TextEncoding encoding() const override { return TextEncoding::Utf8; }
     void waitForTween() override { ++waits; }
     void resumeFromTween() override { ++resumes; }

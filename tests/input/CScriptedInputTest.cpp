@@ -96,6 +96,8 @@ TEST(CScriptedInput, MalformedLinesAreReportedWithTheirLineNumber) {
         {"1 touch-move 1", "line 1: touch-move takes ID X Y"},
         {"1 touch-up 1001", "line 1: bad finger id '1001'"},
         {"1 touch-down 1 5 z", "line 1: bad coordinates"},
+        {"1 text", "line 1: text takes a STRING"},
+        {"1 text \"\"", "line 1: text takes a STRING"},
     };
     for (const Case& c : cases) {
         CScriptedInput script;
@@ -104,6 +106,27 @@ TEST(CScriptedInput, MalformedLinesAreReportedWithTheirLineNumber) {
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(script.empty());
     }
+}
+
+TEST(CScriptedInput, TextAndComposeCarryTheRestOfTheLineAsUtf8) {
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.parse("2 compose \u3084\u307e\n"
+                              "3 text \u5c71\u7530 \u592a\u90ce   # the name\n"
+                              "4 text \" a b \"\n"
+                              "5 compose \"\"\n",
+                              error))
+        << error;
+    const PlatformEvent compose = script.actionsAt(2).at(0).event;
+    EXPECT_EQ(compose.type, PlatformEventType::TextEditing);
+    EXPECT_EQ(compose.text, "\u3084\u307e");
+    EXPECT_EQ(compose.x, 6);  // the cursor after the composition
+    const PlatformEvent typed = script.actionsAt(3).at(0).event;
+    EXPECT_EQ(typed.type, PlatformEventType::TextInput);
+    EXPECT_EQ(typed.text, "\u5c71\u7530 \u592a\u90ce");
+    EXPECT_EQ(script.actionsAt(4).at(0).event.text, " a b ");
+    EXPECT_EQ(script.actionsAt(5).at(0).event.type, PlatformEventType::TextEditing);
+    EXPECT_EQ(script.actionsAt(5).at(0).event.text, "");
 }
 
 TEST(CScriptedInput, ALineLongerThanTheLimitIsRefused) {

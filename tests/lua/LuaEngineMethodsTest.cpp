@@ -5,6 +5,7 @@
 #include "render/CImageLoaders.h"
 #include "render/FakeRenderer.h"
 
+#include "desktop/IDesktopServices.h"
 #include "lua/LuaTestGame.h"
 
 namespace selvane {
@@ -123,7 +124,9 @@ TEST(LuaEngineMethods, WrongArgumentsLogTheMethodsMessageAndReturnNothing) {
         {"e:getScriptBlock({file = 'main.svt', index = 99})", "指定されたブロックは見つかりません"},
         {"e:setEventHandler({onSave = 3})", "setEventHandlerの引数が不正です"},
         {"e:bindSurface(5)", "bindSurfaceの引数が不正です"},
-        {"e:writeClipboard('a')", "writeClipboard"},
+        {"e:writeClipboard(1)", "writeClipboardの引数が不正です"},
+        {"e:callShellExecute({file = 'x', block = 1})", "callShellExecuteの引数が不正です"},
+        {"e:callShellExecute('x')", "callShellExecuteの引数が不正です"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(callScript(lua, std::string("assert(") + c.call + " == nil)"), "") << c.call;
@@ -216,6 +219,85 @@ TEST(LuaEngineMethods, ClickWaitHandlerRunsWithTheEngineAndWaitReasonShowsTheTim
     std::string error;
     lua.run("function during(e) local r = e:getScriptWaitReason(); assert(r.time > 0 and r.time <= 1000, r.time) end");
     EXPECT_FALSE(lua.lua().callFunction("during", error)) << error;
+}
+
+// The desktop functions hand their arguments over as they came and return
+// the program's exit status.
+TEST(LuaEngineMethods, DesktopFunctionsReachTheDesktopServices) {
+    struct Recorder final : IDesktopServices {
+        bool shellExecute(std::string_view file, std::string_view parameters, bool wait, int& exitCode) override {
+            call = std::string(file) + "|" + std::string(parameters) + (wait ? "|wait" : "|nowait");
+            exitCode = 7;
+            return false;
+        }
+        void writeClipboard(std::string_view text) override { clipboard = text; }
+        std::string call, clipboard;
+    };
+    LuaGame lua({{"main.svt", "[stop]\n"}});
+    auto desktop = std::make_shared<Recorder>();
+    lua.lua().setDesktop(desktop);
+    EXPECT_EQ(callScript(lua, "assert(e:callShellExecute({file = 'tool', option = 'a \"b c\"', block = true}) == 7)\n"
+                              "e:writeClipboard('copied')\n"),
+              "");
+    EXPECT_EQ(desktop->call, "tool|a \"b c\"|wait");
+    EXPECT_EQ(desktop->clipboard, "copied");
+}
+
+}  // namespace
+}  // namespace selvane
+
+namespace selvane {
+namespace {
+
+// The stack getScriptStack gives, with a called frame added on top, runs the
+// called file and returns to where the script was.
+TEST(LuaEngineMethods, SetScriptStackReplacesThePositionAndTheFramesToReturnTo) {
+    test::LuaGame lua({{"main.svt",
+                        "[lua]\n"
+                        "function move(e)\n"
+                        "  local s = e:getScriptStack()\n"
+                        "  s[#s + 1] = {file = 'sub', index = 1}\n"
+                        "  e:setScriptStack(s)\n"
+                        "end\n"
+                        "[/lua]\n"
+                        "[calllua function=move]\n[var name=back data=$order]\n[stop]\n"},
+                       {"sub.svt", "[var name=order data=skipped]\n[var name=order data=sub]\n[return]\n"}});
+    lua.game().run(3);
+    EXPECT_EQ(lua.game().var("back"), "sub") << lua.game().log();
+    EXPECT_EQ(lua.game().engine().callStack().size(), 0u);
+    EXPECT_EQ(lua.game().engine().mode(), CSelvane::kStop);
+}
+
+TEST(LuaEngineMethods, SetScriptStackRefusesABadFrameAndChangesNothing) {
+    test::LuaGame lua({{"main.svt", "[stop]\n"}, {"sub.svt", "[var name=x data=1]\n[return]\n"}});
+    lua.game().run(1);
+    const CCaret before = lua.game().engine().caret();
+    const char* cases[] = {
+        "5",
+        "{}",
+        "{'sub.svt'}",
+        "{{file = 'sub.svt'}}",
+        "{{index = 0}}",
+        "{{file = 'sub.svt', index = 3}}",  // past the end of its two blocks
+        "{{file = 'sub.svt', index = -1}}",
+        "{{file = 'sub.svt', index = 'zero'}}",
+        "{{file = 'missing.svt', index = 0}}",
+        "{{file = '../sub.svt', index = 0}}",
+        "{{file = '/sub.svt', index = 0}}",
+        "{{file = 'sub.svt', index = 0}, {file = 'missing.svt', index = 0}}",
+        "{{file = 'missing.svt', index = 0}, {file = 'sub.svt', index = 0}}",
+    };
+    int refusals = 0;
+    for (const char* frames : cases) {
+        EXPECT_EQ(callScript(lua, std::string("e:setScriptStack(") + frames + ")"), "") << frames;
+        EXPECT_EQ(lua.game().engine().caret().file, before.file) << frames;
+        EXPECT_EQ(lua.game().engine().caret().index, before.index) << frames;
+        EXPECT_TRUE(lua.game().engine().callStack().empty()) << frames;
+        const std::string log = lua.game().log();
+        int found = 0;
+        for (std::size_t at = 0; (at = log.find("setScriptStackの引数が不正です", at)) != std::string::npos; ++at) ++found;
+        EXPECT_EQ(found, ++refusals) << frames;
+    }
 }
 
 }  // namespace

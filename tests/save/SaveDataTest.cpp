@@ -550,5 +550,57 @@ TEST(SaveData, LuaHooksSeeTheFileAndAFailingOneIsClearedAfterItsReport) {
     EXPECT_EQ(game.engine().luaHandlers().save, "hooks.onSave");
 }
 
+// Message layers whose backlog is a list of page names: emptied by every
+// boot, as the engine's is, and saved as tag 1 of its record.
+class FakeBacklog final : public IRunnerMessageLayers, public ISaveBacklog {
+public:
+    struct Record final : ISerializable {
+        std::vector<std::string> pages;
+        void serialize(CSerializer& out) const override { out.put(1, pages); }
+        void deserialize(CSerializer& in) override { in.get(1, pages); }
+    };
+    void reset() override { pages.clear(); }
+    std::shared_ptr<ISerializable> makeRecord(bool copyCurrent) override {
+        auto record = std::make_shared<Record>();
+        if (copyCurrent) record->pages = pages;
+        return record;
+    }
+    void restoreRecord(const ISerializable& record) override { pages = dynamic_cast<const Record&>(record).pages; }
+
+    std::vector<std::string> pages;
+};
+
+TEST(SaveData, AGameSaveBringsItsBacklogBackAndASaveWithoutOneKeepsTheRunningBacklog) {
+    TempDir saves;
+    auto data = std::make_shared<CSaveData>(SavingGame::settings(saves.path(), false));
+    auto backlog = std::make_shared<FakeBacklog>();
+    CSelvane::Subsystems subsystems = withSaveData(data);
+    subsystems.messages = backlog;
+    HeadlessGame game(Files{{"main.svt", "[autosave allow=2]@[autosave allow=0][save file=with.dat]@"
+                                         "[load file=autosave.dat]"}},
+                      1, subsystems);
+    data->attach(game.engine(), nullptr);
+    data->attachBacklog(backlog);
+    const auto step = [&] {
+        game.press(inputcode::kLeftButton);
+        game.run(5);
+        data->drain();
+    };
+    game.run(5);
+    data->drain();
+    ASSERT_TRUE(saves.exists("autosave.dat")) << "written at the click wait, without the backlog";
+    backlog->pages = {"A"};
+    step();
+    ASSERT_TRUE(saves.exists("with.dat"));
+    backlog->pages = {"A", "B"};
+    step();
+    EXPECT_EQ(game.mode(), CSelvane::kClickWait) << "back at the first click wait";
+    EXPECT_EQ(backlog->pages, (std::vector<std::string>{"A", "B"})) << "the click-wait autosave keeps no backlog";
+
+    std::string error;
+    ASSERT_FALSE(data->load(false, "with.dat", error)) << error;
+    EXPECT_EQ(backlog->pages, std::vector<std::string>{"A"});
+}
+
 }  // namespace
 }  // namespace selvane::test

@@ -77,7 +77,9 @@ TEST(TagTable, EveryNameDispatchesToAHandler) {
     for (const std::string_view name : kTagNames) EXPECT_TRUE(game.engine().isTagRegistered(name)) << name;
     EXPECT_FALSE(game.engine().isTagRegistered("IF"));
     EXPECT_FALSE(game.engine().isTagRegistered("else"));
-    EXPECT_TRUE(isUnbuiltTag("dialog"));
+    EXPECT_FALSE(isUnbuiltTag("unison"));
+    EXPECT_TRUE(isSubsystemTag("unison"));
+    EXPECT_TRUE(isSubsystemTag("dialog"));
     EXPECT_TRUE(isDisplayTag("trans"));
     EXPECT_FALSE(isUnbuiltTag("lyc"));
     EXPECT_TRUE(isDisplayTag("lyc"));

@@ -283,15 +283,8 @@ TEST_F(VarTag, FontListsAreSortedUniqueAndVerticalOnesAreTheAtFaces) {
         EXPECT_EQ(vars().getString("v." + std::to_string(i)), "@" + vars().getString("f." + std::to_string(i)));
 }
 
-TEST_F(VarTag, QueriesOfLaterSubsystemsReportAnError) {
-    for (const char* system : {"get_backlog_size", "get_backlog_tags"}) {
-        host.errors.clear();
-        run({{"name", "q"}, {"system", system}});
-        EXPECT_EQ(host.errors.size(), 1u) << system;
-    }
-    EXPECT_FALSE(has("q"));
-    // Without message layers the message queries find nothing to write.
-    for (const char* system : {"get_message_tags", "get_message_layer_width"}) {
+TEST_F(VarTag, MessageAndBacklogQueriesWithoutMessageLayersWriteNothing) {
+    for (const char* system : {"get_message_tags", "get_message_layer_width", "get_backlog_size", "get_backlog_tags"}) {
         host.errors.clear();
         run({{"name", "q"}, {"system", system}, {"id", "m"}});
         EXPECT_TRUE(host.errors.empty()) << system;

@@ -1,8 +1,11 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "display/CGdiRenderer.h"
 #include "display/CTweenRegistry.h"
 #include "display/ILayer.h"
+#include "render/CSurface.h"
 #include "text/CLinkableTextLayer.h"
 #include "text/FakeGlyphSource.h"
 
@@ -119,6 +122,77 @@ TEST_F(Links, CellsWithoutAreaGetNoHighlightAndDisabledLinksIgnoreThePointer) {
     layer.suspendLinks();
     EXPECT_FALSE(frame(10, 15, true));
     EXPECT_EQ(runs[0], 0);
+}
+
+// Glyphs as solid 20 × 20 squares in the text colour they are asked for.
+class ColouredSquares : public test::FakeGlyphSource {
+public:
+    GlyphSurface getGlyph(std::uint16_t, std::uint32_t colour, std::uint32_t, std::uint32_t) override {
+        auto& page = m_pages[colour];
+        if (!page) {
+            page = std::make_shared<CSurface>();
+            page->create(20, 20, SurfaceFormatAlpha, 0);
+            page->fill(0xFF000000u | colour);
+        }
+        return {page, TRect<int>(0, 0, 20, 20)};
+    }
+
+private:
+    std::map<std::uint32_t, std::shared_ptr<CSurface>> m_pages;
+};
+
+// A coloured link draws its characters in the text colour until the pointer
+// is over it, then in the link's colour instead; a plain link draws the
+// glyph and adds its white highlight over it.
+TEST(LinkDrawing, ColouredLinksSwapTheirGlyphsWhileHoveredAndPlainOnesAddTheHighlight) {
+    setTextEncoding(TextEncoding::Utf8);
+    auto renderer = std::make_shared<CGdiRenderer>();
+    ASSERT_FALSE(renderer->initializeWithSize(64, 24));
+    CTweenRegistry tweens;
+    CLinkableTextLayer layer(std::make_shared<ColouredSquares>(), renderer);
+    layer.setTweenRegistry(&tweens);
+    CFontProperty p = layer.property();
+    p.face = "Face";
+    p.size = 20;
+    p.rubySize = 0;
+    p.color = 0x0000FF;
+    layer.setProperty(p);
+    layer.beginColouredLink([] {}, {0x00FF00, 0, 0});
+    layer.addText("あ");
+    layer.beginLink([] {});
+    layer.addText("い");
+    layer.endLink();
+    // One frame with the pointer at (x, y); the colour at the middle of each
+    // character.
+    const auto frame = [&](float x, float y) {
+        layer.update(CMatrix2D(), 1);
+        layer.updateLinks(x, y, false);
+        tweens.advance(1000);
+        renderer->getBackBuffer().fill(0xFF000000u);
+        layer.update(CMatrix2D(), 1);
+        layer.draw(CMatrix2D(), 1);
+        // Blending opaque glyphs may round a full channel down by one.
+        const auto at = [&](int x) {
+            std::uint32_t rgb = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                if (((renderer->getBackBuffer().getPixel(x, 10) >> shift) & 0xFF) >= 0xFE) rgb |= 0xFFu << shift;
+            return rgb;
+        };
+        return std::pair{at(10), at(30)};
+    };
+    EXPECT_EQ(frame(60, 22), std::pair(0x0000FFu, 0x0000FFu)) << "nothing hovered";
+    EXPECT_EQ(frame(10, 10).first, 0x00FF00u) << "the coloured link in its own colour";
+    EXPECT_EQ(frame(60, 22).first, 0x0000FFu) << "and back";
+
+    frame(30, 10);
+    tweens.advance(1250);  // the pulse is at half its height: alpha 0.25
+    renderer->getBackBuffer().fill(0xFF000000u);
+    layer.update(CMatrix2D(), 1);
+    layer.draw(CMatrix2D(), 1);
+    const std::uint32_t lit = renderer->getBackBuffer().getPixel(30, 10);
+    EXPECT_NEAR(static_cast<int>(lit & 0xFF), 0xFF, 1) << "the glyph stays under the highlight";
+    EXPECT_NEAR(static_cast<int>((lit >> 8) & 0xFF), 64, 2) << "white added at a quarter";
+    EXPECT_NEAR(static_cast<int>((lit >> 16) & 0xFF), 64, 2) << std::hex << lit;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct Messages : ::testing::Test {
         hooks.setString = [this](std::string_view n, const std::string& v) { strings[std::string(n)] = v; };
         hooks.queueNext = [this](std::vector<TextTag> tags) { queued.insert(queued.end(), tags.begin(), tags.end()); };
         hooks.isSkipping = [this] { return skipping; };
+        hooks.isDebugSkipping = [this] { return debugSkipping; };
         hooks.currentFile = [] { return std::string("story.svt"); };
         hooks.runLink = [this](const FontAttributes& a) { ranLinks.push_back(a); };
         hooks.addBacklogPage = [this](const std::deque<CFontProperty>& fonts, const CMessageDisplay::PageRecord& r,
@@ -83,7 +84,7 @@ struct Messages : ::testing::Test {
     std::vector<FontAttributes> ranLinks;
     std::vector<CMessageDisplay::PageRecord> backlog;
     std::size_t backlogFonts = 0;
-    bool skipping = false;
+    bool skipping = false, debugSkipping = false;
 };
 
 std::vector<std::string> names(const std::vector<TextTag>& tags) {
@@ -191,6 +192,27 @@ TEST_F(Messages, SkippingAndAnEmptyInListShowTextAtOnce) {
     print("う");
     display->revealText(false);
     EXPECT_EQ(alphas(), (std::vector<float>{1, 1, 1}));
+}
+
+// A debug fast-forward only records the text it passes: what follows its
+// target starts at the top of the page, not below skipped lines.
+TEST_F(Messages, ADebugFastForwardRecordsTextWithoutLayingItOut) {
+    debugSkipping = true;
+    print("あいうえおかきくけこさ");  // would overflow the page
+    run("rt");
+    run("ruby", {{"text", "かん"}});
+    print("漢");
+    run("/ruby");
+    EXPECT_TRUE(chars().empty());
+    EXPECT_EQ(layer().lines().size(), 1u);
+    EXPECT_TRUE(queued.empty()) << "nothing overflowed";
+    EXPECT_EQ(recordNames(), (std::vector<std::string>{"print", "rt", "ruby", "print", "/ruby"}));
+    EXPECT_EQ(display->pageRecord("msg")->back().attributes.at("body"), "漢");
+
+    debugSkipping = false;
+    print("あ");
+    ASSERT_EQ(chars().size(), 1u);
+    EXPECT_EQ(layer().lines().size(), 1u) << "the text after the target begins the page";
 }
 
 TEST_F(Messages, AnOverflowingPrintShowsWhatFitsAndContinuesAfterAClickOnANewPage) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "VideoTestSupport.h"
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
@@ -8,7 +10,13 @@
 #include "files/FileFactory.h"
 #include "video/CMja.h"
 #include "video/CTheora.h"
+#include "platform/headless/NullAudioDevice.h"
+#include "sound/CSoundDevice.h"
+#include "sound/CSoundPlayer.h"
+#include "sound/ISoundPlayer.h"
+#include "video/CVideo.h"
 #include "video/CVideoTag.h"
+#include "MovieWriter.h"
 
 namespace selvane {
 namespace {
@@ -40,6 +48,7 @@ protected:
         CLayerDisplay::Hooks hooks;
         hooks.reportError = [this](std::string_view m) { errors.emplace_back(m); };
         hooks.note = [this](std::string_view m) { notes.emplace_back(m); };
+        hooks.isDebugSkipping = [this] { return debugSkipping; };
         layers = std::make_unique<CLayerDisplay>(manager, hooks, registry);
         tag = std::make_unique<CVideoTag>(*layers, std::make_shared<FolderFiles>(dir.str()), clock.reader());
         std::vector<MjaFrame> frames;
@@ -62,6 +71,7 @@ protected:
     std::unique_ptr<CLayerDisplay> layers;
     std::unique_ptr<CVideoTag> tag;
     std::vector<std::string> errors, notes;
+    bool debugSkipping = false;
     Bytes mja, theora;
 };
 
@@ -143,6 +153,44 @@ TEST_F(VideoTagTest, WithoutAnIdTheVideoEndsAtOnceWithALogLine) {
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("opening.mpg"), std::string::npos);
+}
+
+TEST_F(VideoTagTest, WithoutAnIdTheGameFileIsPlayedFullWindowWhileTheRunnerWaits) {
+    auto player = std::make_shared<CVideo>(clock.reader());
+    player->setSound(std::make_shared<CSoundPlayerFactory>(std::make_shared<CSoundDevice>(std::make_unique<CNullAudioDevice>())));
+    int waits = 0;
+    std::vector<std::string> finishedIds;
+    tag->setFinishHandler([&](const std::string& id) { finishedIds.push_back(id); });
+    tag->setFullWindow({player, [] { return 700; }, [&] { ++waits; }});
+    MovieSpec spec;
+    spec.lumas = {60, 60, 60};
+    std::string why;
+    std::filesystem::create_directories(dir.path() / "movie");
+    ASSERT_FALSE(writeMovie((dir.path() / "movie" / "op.mpg").string(), spec, why)) << why;
+
+    // Named the Windows way: backslashes, another case.
+    EXPECT_FALSE(tag->run({{"file", dir.str() + "\\MOVIE\\Op.MPG"}, {"skip", "2"}}));
+    EXPECT_EQ(waits, 1);
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->skipSetting(), 2);
+    ASSERT_TRUE(player->soundPlayer());
+    EXPECT_EQ(player->soundPlayer()->getVolume(), 700);
+    player->stop();
+    EXPECT_EQ(finishedIds, std::vector<std::string>{""});  // setonvideofinish without an id
+
+    // A file that cannot play: a log line naming it, and no wait.
+    EXPECT_FALSE(tag->run({{"file", dir.str() + "/missing.mpg"}}));
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("missing.mpg"), std::string::npos);
+    EXPECT_TRUE(errors.empty());
+
+    // A debug fast-forward passes over the tag.
+    debugSkipping = true;
+    EXPECT_FALSE(tag->run({{"file", dir.str() + "/movie/op.mpg"}}));
+    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(player->isPlaying());
 }
 
 }  // namespace

@@ -43,12 +43,9 @@ public:
             error = "EGL has no OpenGL configuration";
             return true;
         }
-        if (count < 1) config = EGL_NO_CONFIG_KHR;
-        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                            EGL_NONE};
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
-        if (m_context == EGL_NO_CONTEXT) {
+        m_config = count < 1 ? EGL_NO_CONFIG_KHR : config;
+        m_robust = epoxy_has_egl_extension(m_display, "EGL_EXT_create_context_robustness");
+        if (createContext()) {
             error = "no OpenGL 3.3 core context";
             return true;
         }
@@ -67,6 +64,33 @@ public:
         const EGLDisplay display = m_display;
         release();
         if (display != EGL_NO_DISPLAY) eglTerminate(display);
+    }
+
+    // A context that learns of GPU resets when the driver can tell it, else
+    // a plain one.
+    bool createContext() {
+        const EGLint plain[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint robust[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_CONTEXT_OPENGL_RESET_NOTIFICATION_STRATEGY_EXT, EGL_LOSE_CONTEXT_ON_RESET_EXT,
+                                 EGL_NONE};
+        if (m_robust) m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, robust);
+        if (m_context == EGL_NO_CONTEXT) {
+            m_robust = false;
+            m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, plain);
+        }
+        return m_context == EGL_NO_CONTEXT;
+    }
+
+    bool checkReset() override { return m_robust && !makeCurrent() && glResetReported(); }
+
+    bool recreate() override {
+        if (m_display == EGL_NO_DISPLAY) return true;
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (m_context != EGL_NO_CONTEXT) eglDestroyContext(m_display, m_context);
+        m_context = EGL_NO_CONTEXT;
+        return createContext() || makeCurrent();
     }
 
     bool makeCurrent() override {
@@ -88,6 +112,8 @@ private:
 
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;
+    EGLConfig m_config = EGL_NO_CONFIG_KHR;
+    bool m_robust = false;
 };
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 namespace selvane {
 
-bool CHeadlessWindow::open(const PlatformRect& client, const PlatformWindowStyle& style, std::string_view) {
+bool CHeadlessWindow::open(const PlatformRect& client, const PlatformWindowStyle& style, std::string_view titleUtf8) {
     if (client.width <= 0 || client.height <= 0) return true;
+    m_title = titleUtf8;
     m_style = style;
     m_rect = m_normalRect = client;
     if (m_rect.x == kCentredPosition) m_rect.x = (m_desktop.width - client.width) / 2;

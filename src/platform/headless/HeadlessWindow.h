@@ -40,10 +40,22 @@ public:
     // A rotated screen, for tests.
     void setScreenDirection(int direction) { m_direction = direction; }
 
+    void setTitle(std::string_view titleUtf8) override { m_title = titleUtf8; }
+    std::string title() const override { return m_title; }
+
     void setCursorVisible(bool) override {}
     void warpMouse(int clientX, int clientY) override;
 
     void* nativeHandle() const override { return nullptr; }
+
+    // Text input is a state only: scripted text arrives as injected events.
+    void startTextInput(const PlatformRect& caret) override {
+        m_textInput = true;
+        m_textCaret = caret;
+    }
+    void stopTextInput() override { m_textInput = false; }
+    bool isTextInputActive() const override { return m_textInput; }
+    const PlatformRect& textInputCaret() const { return m_textCaret; }
 
 protected:
     bool pollNativeEvent(PlatformEvent&) override { return false; }
@@ -61,6 +73,9 @@ private:
     bool m_maximized = false;
     bool m_minimized = false;
     int m_direction = 0;
+    bool m_textInput = false;
+    PlatformRect m_textCaret;
+    std::string m_title;
 };
 
 }  // namespace selvane

@@ -24,10 +24,17 @@ void CSdlTexturePresenter::present(const std::uint32_t* pixels, int width, int h
         m_width = width;
         m_height = height;
     }
-    SDL_UpdateTexture(m_texture, nullptr, pixels, pitch);
-    SDL_RenderClear(m_renderer);
     const SDL_Rect target{0, 0, width, height};
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
+    if (SDL_UpdateTexture(m_texture, nullptr, pixels, pitch) != 0 || SDL_RenderClear(m_renderer) != 0 ||
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &target) != 0) {
+        // A reset graphics device (SDL_RENDER_DEVICE_RESET) takes the
+        // texture with it: renderer and texture are made again next frame.
+        SDL_DestroyTexture(m_texture);
+        SDL_DestroyRenderer(m_renderer);
+        m_texture = nullptr;
+        m_renderer = nullptr;
+        return;
+    }
     SDL_RenderPresent(m_renderer);
 }
 

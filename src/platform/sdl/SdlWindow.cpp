@@ -25,6 +25,10 @@ CSdlWindow::CSdlWindow(bool openGl) : m_openGl(openGl) {
     // as a mouse button (a tap would click twice), nor a mouse as a finger.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A composition longer than the plain editing event's 32 bytes (about
+    // ten Japanese characters) arrives whole in SDL_TEXTEDITING_EXT instead
+    // of cut short.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     m_videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -183,6 +187,30 @@ bool CSdlWindow::pollNativeEvent(PlatformEvent& event) {
     return false;
 }
 
+void CSdlWindow::startTextInput(const PlatformRect& caret) {
+    if (!m_videoReady) return;
+    // The desktop's candidate window opens at this rectangle, below the
+    // caret of the entry.
+    SDL_Rect rect{caret.x, caret.y, caret.width, caret.height};
+    SDL_SetTextInputRect(&rect);
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
+void CSdlWindow::stopTextInput() {
+    if (m_videoReady && SDL_IsTextInputActive()) SDL_StopTextInput();
+}
+
+bool CSdlWindow::isTextInputActive() const { return m_videoReady && SDL_IsTextInputActive(); }
+
+std::string CSdlWindow::clipboardText() {
+    if (!m_videoReady || !SDL_HasClipboardText()) return {};
+    char* text = SDL_GetClipboardText();
+    if (!text) return {};
+    std::string result(text);
+    SDL_free(text);
+    return result;
+}
+
 int CSdlWindow::directTouchDevices() const {
     if (!m_videoReady) return 0;
     int count = 0;
@@ -198,6 +226,10 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
     case SDL_QUIT:
         event.type = PlatformEventType::CloseRequested;
         return true;
+    case SDL_TEXTINPUT:
+        event.type = PlatformEventType::TextInput;
+        event.text = e.text.text;
+        return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const VirtualKey key = virtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
@@ -209,6 +241,24 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
         event.repeat = e.key.repeat != 0;
         return true;
     }
+    case SDL_TEXTINPUT:
+        event.type = PlatformEventType::TextInput;
+        event.text = e.text.text;
+        return !event.text.empty();
+    case SDL_TEXTEDITING:
+        event.type = PlatformEventType::TextEditing;
+        event.text = e.edit.text;
+        event.x = e.edit.start;
+        return true;
+    case SDL_TEXTEDITING_EXT:
+        // SDL hands the long composition over to us to free.
+        event.type = PlatformEventType::TextEditing;
+        if (e.editExt.text) {
+            event.text = e.editExt.text;
+            SDL_free(e.editExt.text);
+        }
+        event.x = e.editExt.start;
+        return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -311,5 +361,12 @@ void CSdlWindow::samplePad() {
     }
     devices().setPad(pad);
 }
+
+void CSdlWindow::setTitle(std::string_view titleUtf8) {
+    if (m_window) SDL_SetWindowTitle(m_window, std::string(titleUtf8).c_str());
+}
+
+
+std::string CSdlWindow::title() const { return m_window ? SDL_GetWindowTitle(m_window) : ""; }
 
 }  // namespace selvane

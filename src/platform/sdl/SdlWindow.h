@@ -42,10 +42,17 @@ public:
 
     int screenDirection() const override;
     int directTouchDevices() const override;
+    void setTitle(std::string_view titleUtf8) override;
+    std::string title() const override;
     void setCursorVisible(bool visible) override;
     void warpMouse(int clientX, int clientY) override;
 
     void* nativeHandle() const override { return m_window; }
+
+    void startTextInput(const PlatformRect& caret) override;
+    void stopTextInput() override;
+    bool isTextInputActive() const override;
+    std::string clipboardText() override;
 
 protected:
     bool pollNativeEvent(PlatformEvent& event) override;

@@ -25,8 +25,6 @@ namespace {
 constexpr const char* kGlobalFile = "saveg.dat";
 constexpr const char* kSystemFile = "system.dat";
 constexpr const char* kAutosaveFile = "autosave.dat";
-// A save file is never larger than its largest stream plus what deflate adds.
-constexpr std::size_t kMaxFileSize = kMaxSaveStreamSize + (kMaxSaveStreamSize >> 8) + 64;
 // Already-read indices beyond this are not block indices of any scenario.
 constexpr std::int32_t kMaxBlockIndex = 1 << 24;
 
@@ -120,8 +118,9 @@ std::string CSaveData::nativeName(std::string_view name) const {
 
 // ---------------------------------------------------------------- writing
 
-GameRecord CSaveData::captureGame(bool /*withBacklog: the backlog joins with its own record*/) {
+GameRecord CSaveData::captureGame(bool withBacklog) {
     GameRecord record;
+    if (withBacklog && m_backlog) record.backlog = m_backlog->makeRecord(true);
     record.runner = m_engine->captureSaveState();
     record.autosaveMode = m_autosaveMode;
     if (m_messages) record.messages = m_messages->saveState();
@@ -312,50 +311,61 @@ bool CSaveData::load(bool saveGlobalFirst, std::string_view name, std::string& e
     if (!std::filesystem::exists(path, missing)) return true;
     std::vector<std::uint8_t> bytes;
     if (readWholeFile(path, kMaxFileSize, bytes, error)) return true;
-    SaveFile file;
-    if (decodeSaveFile(bytes.data(), bytes.size(), file, error)) return true;
-    CSerializer in(file.stream, file.legacyLayout() ? CSerializer::Mode::LegacyRead : CSerializer::Mode::Read);
-    switch (file.kind) {
-    case SaveKind::Global: {
-        GlobalRecord record;
-        readGlobalRecord(in, record);
-        applyGlobal(std::move(record));
-        break;
-    }
-    case SaveKind::System: {
-        SystemRecord record;
-        readSystemRecord(in, record);
-        applySystem(std::move(record));
-        break;
-    }
-    case SaveKind::Game: {
-        GameRecord record;
-        // A field the file lacks keeps what a reset gives it.
-        const auto& store = CDynamicVariables::instance();
-        record.runner.debugMode = store.getInt("ini.DebugMode");
-        record.runner.debugLevel = store.getInt("ini.DebugLevel");
-        readGameRecord(in, record);
-        const auto isBuiltin = [this](std::string_view tag) { return m_engine->isTagRegistered(tag); };
-        if (checkGameRecord(record, isBuiltin, error)) return true;
+    Decoded decoded;
+    if (decode(bytes, decoded, error)) return true;
+    if (decoded.file.kind == SaveKind::Game) {
         // The scenarios it resumes in must exist before the engine is reset.
-        for (const CCaret& frame : record.runner.callStack) {
+        for (const CCaret& frame : decoded.game.runner.callStack) {
             if (m_engine->loadScript(frame.file)) {
                 error = "the scenario \"" + frame.file + "\" cannot be loaded";
                 return true;
             }
         }
-        if (m_engine->loadScript(record.runner.caret.file)) {
-            error = "the scenario \"" + record.runner.caret.file + "\" cannot be loaded";
+        if (m_engine->loadScript(decoded.game.runner.caret.file)) {
+            error = "the scenario \"" + decoded.game.runner.caret.file + "\" cannot be loaded";
             return true;
         }
-        restoreGame(std::move(record));
-        break;
     }
+    const SaveFile& file = decoded.file;
+    switch (file.kind) {
+    case SaveKind::Global: applyGlobal(std::move(decoded.global)); break;
+    case SaveKind::System: applySystem(std::move(decoded.system)); break;
+    case SaveKind::Game: restoreGame(std::move(decoded.game)); break;
     }
     m_loadedVersion = file.version;
     m_loadedKind = file.kind;
     callLuaHook(m_engine->luaHandlers().load, "[Lua] onLoad %s: %s", name);
     return false;
+}
+
+bool CSaveData::decode(const std::vector<std::uint8_t>& bytes, Decoded& out, std::string& error) const {
+    if (bytes.size() > kMaxFileSize) {
+        error = "the file is larger than any save";
+        return true;
+    }
+    if (decodeSaveFile(bytes.data(), bytes.size(), out.file, error)) return true;
+    CSerializer in(out.file.stream, out.file.legacyLayout() ? CSerializer::Mode::LegacyRead : CSerializer::Mode::Read);
+    switch (out.file.kind) {
+    case SaveKind::Global: readGlobalRecord(in, out.global); break;
+    case SaveKind::System: readSystemRecord(in, out.system); break;
+    case SaveKind::Game: {
+        // A field the file lacks keeps what a reset gives it.
+        const auto& store = CDynamicVariables::instance();
+        out.game.runner.debugMode = store.getInt("ini.DebugMode");
+        out.game.runner.debugLevel = store.getInt("ini.DebugLevel");
+        if (m_backlog) out.game.backlog = m_backlog->makeRecord(false);
+        readGameRecord(in, out.game);
+        const auto isBuiltin = [this](std::string_view tag) { return m_engine && m_engine->isTagRegistered(tag); };
+        if (checkGameRecord(out.game, isBuiltin, error)) return true;
+        break;
+    }
+    }
+    return false;
+}
+
+bool CSaveData::checkFile(const std::vector<std::uint8_t>& bytes, std::string& error) const {
+    Decoded decoded;
+    return decode(bytes, decoded, error);
 }
 
 void CSaveData::applyGlobal(GlobalRecord&& record) {
@@ -402,8 +412,13 @@ void CSaveData::restoreMessageLayers(const CMessageDisplay::SavedState& state) {
 void CSaveData::restoreGame(GameRecord&& record) {
     const std::int32_t resumeMode = record.runner.caret.resumeMode;
     const std::int32_t previousMode = record.runner.caret.previousMode;
+    // A save without a backlog (the click-wait autosaves leave it out) keeps
+    // the running game's pages rather than losing them to the reset.
+    std::shared_ptr<ISerializable> backlog = record.backlog;
+    if (!backlog && m_backlog) backlog = m_backlog->makeRecord(true);
     // 1. As at boot, keeping the global and system data.
     m_engine->boot(true);
+    if (backlog) m_backlog->restoreRecord(*backlog);
     // 2. The record's fields.
     m_logs = std::move(record.logs);
     m_autosaveMode = record.autosaveMode;

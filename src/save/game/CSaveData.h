@@ -14,6 +14,7 @@
 #include "files/TextEncoding.h"
 #include "save/CMemory.h"
 #include "save/CSaveWriter.h"
+#include "save/ISaveBacklog.h"
 #include "save/SaveContainer.h"
 #include "save/TextTweenInfo.h"
 #include "save/game/SaveRecords.h"
@@ -42,6 +43,10 @@ class CSaveData : public IRunnerSaveData {
 public:
     using CTweenInfoSerializer = TextTweenInfoSerializer;
 
+    // A save file is never larger than its largest stream plus what deflate
+    // adds.
+    static constexpr std::size_t kMaxFileSize = kMaxSaveStreamSize + (kMaxSaveStreamSize >> 8) + 64;
+
     enum AutosaveMode : std::int32_t { kAutosaveNone = 0, kAutosaveOnClose = 1, kAutosaveEveryClickWait = 2 };
 
     struct Settings {
@@ -68,6 +73,8 @@ public:
         m_messages = messages;
         m_sound = sound;
     }
+    // The backlog that game saves keep (tag 31); none: saves hold no backlog.
+    void attachBacklog(std::shared_ptr<ISaveBacklog> backlog) { m_backlog = std::move(backlog); }
 
     // IRunnerSaveData
     void loadGlobalAndSystem() override;
@@ -92,6 +99,11 @@ public:
     // Reads a file of any kind and applies it; true on failure with `error`.
     // A damaged file leaves the running game untouched.
     bool load(bool saveGlobalFirst, std::string_view name, std::string& error);
+    // Checks a file's bytes as a load does before it changes anything (the
+    // container, the record, and a game record's names and tags) without
+    // applying them: for files that come from outside, such as a server's
+    // copy, before they may replace a save. False when sound.
+    bool checkFile(const std::vector<std::uint8_t>& bytes, std::string& error) const;
     // Returns once every write posted so far is on disk.
     void drain() { m_writer.drain(); }
 
@@ -115,6 +127,15 @@ private:
     };
 
     void snapshotDraggedLayers(SaveLogs& logs);
+    // A file's bytes read into the record of its kind and checked.
+    struct Decoded {
+        SaveFile file;
+        GameRecord game;
+        GlobalRecord global;
+        SystemRecord system;
+    };
+    bool decode(const std::vector<std::uint8_t>& bytes, Decoded& out, std::string& error) const;
+
     CMemory serializeGlobal();
     CMemory serializeSystem();
     CMemory serializeRecord(const GameRecord& record);
@@ -135,6 +156,7 @@ private:
     CLayerHistory* m_layers = nullptr;
     CMessageDisplay* m_messages = nullptr;
     CSelvaneSound* m_sound = nullptr;
+    std::shared_ptr<ISaveBacklog> m_backlog;
     SaveLogs m_logs;
     std::int32_t m_autosaveMode = kAutosaveNone;
     // The game hint changes on the writer thread.

@@ -193,6 +193,10 @@ void transferGameRecord(CSerializer& io, GameRecord& record) {
     VariablesRecord variables(runner);
     object(io, 30, variables);
     field(io, 64, logs.layerOrder);
+    if (record.backlog) {
+        if (io.isWriting()) io.putObject(31, *record.backlog);
+        else if (io.getObject(31, *record.backlog)) record.backlog.reset();
+    }
     messages::pageStarts(io, kMessagePageStartsTag, text.layers);
 }
 

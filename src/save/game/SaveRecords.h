@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "save/ISerializable.h"
 #include "script/CScriptBlock.h"
 #include "script/RunnerSaveState.h"
 #include "text/CMessageDisplay.h"
@@ -41,6 +43,9 @@ struct GameRecord {
     // settings they share.
     CMessageDisplay::SavedState messages;
     SaveLogs logs;
+    // Tag 31, the backlog's record: written when set; read only into a
+    // record set beforehand, which is dropped when the save has none.
+    std::shared_ptr<ISerializable> backlog;
 };
 
 // "saveg.dat" ('G'): the blocks already read per scenario and the "g."
