@@ -226,10 +226,6 @@ bool CSdlWindow::translate(const void* raw, PlatformEvent& event) {
     case SDL_QUIT:
         event.type = PlatformEventType::CloseRequested;
         return true;
-    case SDL_TEXTINPUT:
-        event.type = PlatformEventType::TextInput;
-        event.text = e.text.text;
-        return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const VirtualKey key = virtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
