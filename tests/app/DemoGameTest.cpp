@@ -199,8 +199,9 @@ TEST(StoryGame, TheWheelOpensTheBacklogOnTheFirstPage) {
 TEST(StoryGame, TheBacklogClosesPastItsNewestPageAndTheStoryGoesOn) {
     const std::string vars = play(150, 590, "455 wheel up\n470 wheel up\n500 wheel down\n515 wheel down\n");
     EXPECT_NE(vars.find("\"demo.story\":\"done\""), std::string::npos) << vars;
-    EXPECT_NE(vars.find("\"demo.backlogpages\":\"6\""), std::string::npos)
-        << "the first page, the two of the long one, the choice, the branch and the end";
+    EXPECT_NE(vars.find("\"demo.backlogpages\":\"7\""), std::string::npos)
+        << "the first page, the two of the long one, the choice, the branch, the named hero's line and the end: "
+        << vars;
 }
 
 // The title screen after the picture show, played through scripted input:

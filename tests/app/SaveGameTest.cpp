@@ -270,8 +270,10 @@ TEST(SaveGame, DemoStorySavedAtTheChoiceLoadsItsLinksAndWindow) {
     demo.run("", 40, "loaded.png", "choice.dat");
     EXPECT_EQ(differingPixels(demo.path("played.png"), demo.path("loaded.png")), 0);
 
-    // The second link, then clicks through the rest of the story.
-    const auto chosen = demo.run("30 click 150 632\n" + clicksBetween(60, 400), 500, "chosen.png", "choice.dat");
+    // The second link, then clicks through the rest of the story; Return ends
+    // the hero's name entry on the way.
+    const auto chosen = demo.run("30 click 150 632\n" + clicksBetween(60, 400) + "200 press RETURN\n250 press RETURN\n",
+                                 500, "chosen.png", "choice.dat");
     EXPECT_EQ(var(chosen, "demo.choice"), "hill");
     EXPECT_EQ(var(chosen, "demo.story"), "done");
     EXPECT_EQ(var(chosen, "demo.square"), var(played, "demo.square"));
