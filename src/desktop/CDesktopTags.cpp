@@ -17,6 +17,8 @@ namespace selvane {
 
 namespace {
 
+constexpr int kKeyControl = 17, kKeyV = 'V';
+
 // The first `count` characters of an engine text.
 std::string firstCharacters(const std::string& text, int count, TextEncoding encoding) {
     std::size_t pos = 0;
@@ -133,8 +135,13 @@ void CDesktopTags::onEvent(const PlatformEvent& event) {
         m_dialog.pointerUp(point.x, point.y, now);
         break;
     }
-    case PlatformEventType::KeyDown: m_dialog.keyDown(event.code, now); break;
+    case PlatformEventType::KeyDown:
+        if (event.code == kKeyV && m_window && m_window->devices().isKeyDown(kKeyControl))
+            m_dialog.paste(m_window->clipboardText());
+        else m_dialog.keyDown(event.code, now);
+        break;
     case PlatformEventType::TextInput: m_dialog.typeText(event.text); break;
+    case PlatformEventType::TextEditing: m_dialog.compose(event.text); break;
     default: break;
     }
     refreshOverlay();

@@ -1,6 +1,7 @@
 #include "desktop/CDialog.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace selvane {
@@ -9,22 +10,6 @@ namespace {
 
 constexpr int kBackspace = 8, kTab = 9, kReturn = 13, kEscape = 27, kSpace = 32;
 constexpr int kEnd = 35, kHome = 36, kLeft = 37, kRight = 39, kDelete = 46;
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t previousCharacter(const std::string& text, std::size_t pos) {
-    if (pos == 0) return 0;
-    --pos;
-    while (pos > 0 && isContinuationByte(text[pos])) --pos;
-    return pos;
-}
-
-std::size_t nextCharacter(const std::string& text, std::size_t pos) {
-    if (pos >= text.size()) return text.size();
-    ++pos;
-    while (pos < text.size() && isContinuationByte(text[pos])) ++pos;
-    return pos;
-}
 
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -47,8 +32,7 @@ bool CDialog::show(std::string_view title, std::string_view message, bool withCa
     m_shownAt = now;
     m_title = title;
     m_lines = splitLines(message);
-    m_text = textField ? std::string(message) : std::string();
-    m_caret = m_text.size();
+    m_editor.setText(textField ? message : std::string_view());
     m_pressed = Control::None;
 
     int width = kMinimumWidth;
@@ -95,7 +79,7 @@ void CDialog::finish(int result, std::uint32_t now) {
     // The completion may open the next dialog at once: it gets a closed one.
     Completion completion = std::move(m_completion);
     m_completion = nullptr;
-    if (completion) completion(result, m_textField ? m_text : std::string());
+    if (completion) completion(result, m_textField ? m_editor.text() : std::string());
 }
 
 CDialog::Control CDialog::controlAt(float x, float y) const {
@@ -130,7 +114,7 @@ void CDialog::pointerUp(float x, float y, std::uint32_t now) {
 }
 
 void CDialog::keyDown(int key, std::uint32_t now) {
-    if (!m_open) return;
+    if (!m_open || m_editor.isComposing()) return;
     switch (key) {
     case kReturn: finish(1, now); return;
     case kEscape: finish(0, now); return;
@@ -152,34 +136,40 @@ void CDialog::keyDown(int key, std::uint32_t now) {
 }
 
 void CDialog::editKey(int key) {
-    const std::size_t before = m_caret;
-    const std::size_t length = m_text.size();
+    const std::size_t before = m_editor.caret();
+    bool changed = false;
     switch (key) {
-    case kLeft: m_caret = previousCharacter(m_text, m_caret); break;
-    case kRight: m_caret = nextCharacter(m_text, m_caret); break;
-    case kHome: m_caret = 0; break;
-    case kEnd: m_caret = m_text.size(); break;
-    case kBackspace: {
-        const std::size_t start = previousCharacter(m_text, m_caret);
-        m_text.erase(start, m_caret - start);
-        m_caret = start;
-        break;
-    }
-    case kDelete: m_text.erase(m_caret, nextCharacter(m_text, m_caret) - m_caret); break;
+    case kLeft: m_editor.moveLeft(); break;
+    case kRight: m_editor.moveRight(); break;
+    case kHome: m_editor.moveHome(); break;
+    case kEnd: m_editor.moveEnd(); break;
+    case kBackspace: changed = m_editor.backspace(); break;
+    case kDelete: changed = m_editor.remove(); break;
     default: return;
     }
-    if (m_caret != before || m_text.size() != length) ++m_revision;
+    if (changed || m_editor.caret() != before) ++m_revision;
 }
 
 void CDialog::typeText(std::string_view text) {
-    if (!m_open || !m_textField || m_focus != Control::Edit || text.empty()) return;
-    // A line break or tab would not fit a one-line field.
-    std::string typed;
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) typed += c;
-    m_text.insert(m_caret, typed);
-    m_caret += typed.size();
+    if (!takesText()) return;
+    // A commit ends the composition it came from.
+    const bool composed = m_editor.isComposing();
+    m_editor.setComposition({});
+    // A line break in typed text does not fit one line and is dropped; the
+    // rest is kept (a paste, in contrast, takes the first line only).
+    std::string typed(text);
+    std::erase_if(typed, [](char c) { return c == '\r' || c == '\n'; });
+    if (m_editor.insert(typed) || composed) ++m_revision;
+}
+
+void CDialog::compose(std::string_view text) {
+    if (!takesText()) return;
+    m_editor.setComposition(text);
     ++m_revision;
+}
+
+void CDialog::paste(std::string_view clipboard) {
+    if (takesText() && !m_editor.isComposing() && m_editor.insert(clipboard)) ++m_revision;
 }
 
 }  // namespace selvane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "input/CLineEditor.h"
+
 namespace selvane {
 
 // The engine's message and input dialog, drawn in the game picture instead of
@@ -62,10 +64,18 @@ public:
     // Windows virtual-key codes: Return answers OK and Escape Cancel (also
     // without a Cancel button), Tab moves the focus, Space presses the
     // focused button; the text field edits with the arrows, Home, End,
-    // Backspace and Delete.
+    // Backspace and Delete. While the input method composes in the text
+    // field every key is its own (Backspace edits the composition, Return
+    // commits it), so none reaches the dialog.
     void keyDown(int key, std::uint32_t now);
-    // Typed text (UTF-8) goes into the text field at the caret.
+    // Typed or committed text (UTF-8) goes into the text field at the caret,
+    // ending the composition it came from.
     void typeText(std::string_view text);
+    // The input method's composition in progress (UTF-8; empty: it ended
+    // without committing), shown at the caret until committed.
+    void compose(std::string_view text);
+    // Ctrl+V: the clipboard's first line goes in at the caret.
+    void paste(std::string_view clipboard);
 
     // --- what the painter draws ---
     const Rect& frame() const { return m_frame; }    // title bar and client area
@@ -81,8 +91,9 @@ public:
     const std::string& title() const { return m_title; }
     // The message lines, or the text field's one line.
     const std::vector<std::string>& lines() const { return m_lines; }
-    const std::string& text() const { return m_text; }
-    std::size_t caret() const { return m_caret; }
+    const std::string& text() const { return m_editor.text(); }
+    std::size_t caret() const { return m_editor.caret(); }
+    const std::string& composition() const { return m_editor.composition(); }
     Control focus() const { return m_focus; }
     Control pressed() const { return m_pressed; }
     // Changes with everything the painter shows.
@@ -93,6 +104,7 @@ private:
     void finish(int result, std::uint32_t now);
     void activate(Control control, std::uint32_t now);
     void editKey(int key);
+    bool takesText() const { return m_open && m_textField && m_focus == Control::Edit; }
 
     bool m_open = false;
     bool m_withCancel = false;
@@ -102,8 +114,7 @@ private:
     std::uint32_t m_shownAt = 0;
     std::string m_title;
     std::vector<std::string> m_lines;
-    std::string m_text;
-    std::size_t m_caret = 0;
+    CLineEditor m_editor;
     Rect m_frame, m_client, m_textBox, m_ok, m_cancel;
     Control m_focus = Control::None;
     Control m_pressed = Control::None;

@@ -134,14 +134,26 @@ bool CDialogPainter::paint(const CDialog& dialog, ISurface& surface) {
     const int clipRight = textBox.x + textBox.width - 2 - (dialog.scrollsVertically() ? 12 : 0);
     const int clipBottom = textBox.y + textBox.height - 2 - (dialog.scrollsHorizontally() ? 12 : 0);
     if (dialog.isTextField()) {
-        const std::string& text = dialog.text();
+        // The input method's composition stands at the caret, underlined,
+        // with the caret after it until it is committed.
+        const std::string_view text = dialog.text();
+        const std::string_view before = text.substr(0, dialog.caret());
+        std::string shown(before);
+        shown += dialog.composition();
+        const int compositionX = measure(before);
+        const int caretX = measure(shown);
+        shown += text.substr(dialog.caret());
         const int textY = textBox.y + std::max(0, (textBox.height - 20) / 2);
         // The caret stays in view: the text slides left when it would pass
         // the right edge.
-        const int caretX = measure(std::string_view(text).substr(0, dialog.caret()));
         const int shift = std::max(0, caretX - (textBox.width - 8));
-        drawText(surface, textBox.x + 3 - shift, textY, text, kText, textBox.x + 2, textBox.y + 1, clipRight, clipBottom);
-        if (dialog.focus() == CDialog::Control::Edit) fill(surface, {textBox.x + 3 + caretX - shift, textY + 1, 1, 18}, kText);
+        const int left = textBox.x + 3 - shift;
+        drawText(surface, left, textY, shown, kText, textBox.x + 2, textBox.y + 1, clipRight, clipBottom);
+        if (caretX > compositionX) {
+            const int from = std::max(left + compositionX, textBox.x + 2);
+            fill(surface, {from, textY + 18, std::min(left + caretX, clipRight) - from, 1}, kText);
+        }
+        if (dialog.focus() == CDialog::Control::Edit) fill(surface, {left + caretX, textY + 1, 1, 18}, kText);
     } else {
         int y = textBox.y + 2;
         for (const std::string& line : dialog.lines()) {

@@ -6,6 +6,7 @@
 #include "display/CDisplayManager.h"
 #include "display/CGdiRenderer.h"
 #include "platform/PlatformEvent.h"
+#include "platform/headless/HeadlessWindow.h"
 #include "script/HeadlessGame.h"
 
 namespace selvane {
@@ -46,6 +47,52 @@ TEST(DesktopTags, TypedTextAndReturnAnswerTheDialog) {
     EXPECT_EQ(game.var("done"), "1");
     EXPECT_EQ(touch->changes, "on off ");
     EXPECT_EQ(game.mode(), CSelvane::kStop);
+}
+
+TEST(DesktopTags, WindowEventsComposeAndPasteIntoTheTextField) {
+    test::HeadlessGame game(std::map<std::string, std::string>{{"main.svt", kNameDialog}});
+    auto renderer = std::make_shared<CGdiRenderer>();
+    renderer->initializeWithSize(320, 240);
+    DisplaySettings settings;
+    settings.width = 320, settings.height = 240;
+    auto display = std::make_shared<CDisplayManager>(renderer, true, nullptr, settings);
+    CHeadlessWindow window({800, 600});
+    window.setClipboardText("花子\nsecond line");
+    CDesktopTags tags(game.engine(), nullptr, display, &window);
+    tags.registerTags();
+    game.run(2);
+    ASSERT_EQ(game.mode(), CSelvane::kDialog);
+    EXPECT_TRUE(window.isTextInputActive());
+    // Events pass through the window so that its key state sees Ctrl.
+    auto send = [&](PlatformEvent event) {
+        window.injectEvent(event);
+        PlatformEvent polled;
+        while (window.pollEvent(polled)) tags.onEvent(polled);
+    };
+    auto composing = [](const char* text) {
+        PlatformEvent event{.type = PlatformEventType::TextEditing};
+        event.text = text;
+        event.x = int(event.text.size());
+        return event;
+    };
+    send({.type = PlatformEventType::KeyDown, .code = 'V', .source = 47});  // no Ctrl: an ordinary key
+    send(composing("たろ"));
+    game.run(40);
+    send({.type = PlatformEventType::KeyDown, .code = 13});  // the input method's Enter
+    PlatformEvent commit{.type = PlatformEventType::TextInput};
+    commit.text = "太郎";
+    send(commit);
+    send({.type = PlatformEventType::KeyDown, .code = 17, .source = 29});
+    send({.type = PlatformEventType::KeyDown, .code = 'V', .source = 47});
+    send({.type = PlatformEventType::KeyUp, .code = 'V', .source = 47});
+    send({.type = PlatformEventType::KeyUp, .code = 17, .source = 29});
+    game.run(2);
+    ASSERT_EQ(game.mode(), CSelvane::kDialog);
+    send({.type = PlatformEventType::KeyDown, .code = 13});
+    game.run(2);
+    EXPECT_EQ(game.var("name"), "a太郎花子");
+    EXPECT_EQ(game.var("ok"), "1");
+    EXPECT_FALSE(window.isTextInputActive());
 }
 
 TEST(DesktopTags, ADialogThatCannotBeShownAnswersNothingAtOnce) {

@@ -2,6 +2,7 @@
 // picture was checked by eye once (SELVANE_DIALOG_PNG=path writes it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -43,6 +44,30 @@ TEST(DialogPainter, TitleTextBoxButtonsAndTextStandWhereTheLayoutPutsThem) {
         for (int x = box.x; x < box.x + box.width; ++x)
             if ((picture.getPixel(x, y) & 0xFF) < 0x80) ++dark;
     EXPECT_GT(dark, 20);
+}
+
+TEST(DialogPainter, TheCompositionIsUnderlinedAfterTheTextAndGoesWithItsCommit) {
+    CDialogPainter painter;
+    CDialog dialog;
+    ASSERT_FALSE(dialog.show("Name", "ab", false, true, nullptr, 0, 800, 600, nullptr));
+    const int top = CDialog::kTitleHeight;
+    const CDialog::Rect& box = dialog.textBox();
+    const int textY = top + box.y + std::max(0, (box.height - 20) / 2);
+    // Dark pixels on the underline's row, right of the committed text.
+    auto underlined = [&] {
+        CSurface picture;
+        EXPECT_FALSE(painter.paint(dialog, picture));
+        const int from = box.x + 3 + painter.measure(dialog.text()) + 1;
+        int dark = 0;
+        for (int x = from; x < from + painter.measure("かな") - 2; ++x)
+            if ((picture.getPixel(x, textY + 18) & 0xFF) < 0x80) ++dark;
+        return dark;
+    };
+    EXPECT_EQ(underlined(), 0);
+    dialog.compose("かな");
+    EXPECT_EQ(underlined(), painter.measure("かな") - 2);
+    dialog.typeText("かな");
+    EXPECT_EQ(underlined(), 0);
 }
 
 }  // namespace

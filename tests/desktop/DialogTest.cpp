@@ -151,6 +151,55 @@ TEST_F(DialogTest, TheTextFieldEditsWholeCharacters) {
     EXPECT_EQ(answer->text, "名xy太");
 }
 
+TEST_F(DialogTest, TheInputMethodComposesAtTheCaretAndOwnsItsKeysUntilItCommits) {
+    ASSERT_FALSE(open("ab", true, true));
+    dialog.keyDown(kLeft, kLater);
+    dialog.compose("たろ");
+    EXPECT_EQ(dialog.composition(), "たろ");
+    EXPECT_EQ(dialog.text(), "ab");  // not yet part of the text
+    // Backspace edits the composition and Return commits it: neither edits
+    // the field nor answers the dialog.
+    for (const int key : {kBackspace, kDelete, kLeft, kReturn, kEscape, kTab}) dialog.keyDown(key, kLater);
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_EQ(dialog.focus(), CDialog::Control::Edit);
+    EXPECT_EQ(dialog.text(), "ab");
+    dialog.typeText("太郎");
+    EXPECT_EQ(dialog.composition(), "");
+    EXPECT_EQ(dialog.text(), "a太郎b");
+    // A composition ended without a commit leaves the text as it was, and
+    // the keys are the field's again.
+    dialog.compose("x");
+    dialog.compose("");
+    dialog.keyDown(kBackspace, kLater);
+    EXPECT_EQ(dialog.text(), "a太b");
+    dialog.keyDown(kReturn, kLater);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->text, "a太b");
+}
+
+TEST_F(DialogTest, PasteTakesTheClipboardsFirstLineAtTheCaretOnlyWhereTextIsTaken) {
+    const struct {
+        bool textField;
+        bool composing;
+        bool focusOnOk;
+        const char* expected;
+    } cases[] = {
+        {true, false, false, "a花子b"},
+        {true, true, false, "ab"},   // the input method owns the keys
+        {true, false, true, "ab"},   // the field has no focus
+        {false, false, false, ""},  // a message has no field
+    };
+    for (const auto& c : cases) {
+        dialog.cancel();
+        ASSERT_FALSE(open("ab", true, c.textField));
+        dialog.keyDown(kLeft, kLater);
+        if (c.composing) dialog.compose("か");
+        if (c.focusOnOk) dialog.keyDown(kTab, kLater);
+        dialog.paste("花\x01子\r\nsecond line");
+        EXPECT_EQ(dialog.text(), c.expected) << c.textField << c.composing << c.focusOnOk;
+    }
+}
+
 TEST_F(DialogTest, CancelAnswersZeroAndNoTextAtOnce) {
     ASSERT_FALSE(open("name", true, true));
     dialog.cancel();  // within the first half second: the window took over

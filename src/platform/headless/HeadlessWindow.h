@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/IPlatformWindow.h"
 
 namespace selvane {
@@ -57,6 +60,10 @@ public:
     bool isTextInputActive() const override { return m_textInput; }
     const PlatformRect& textInputCaret() const { return m_textCaret; }
 
+    // No desktop clipboard: it holds what a test puts there.
+    std::string clipboardText() override { return m_clipboard; }
+    void setClipboardText(std::string_view utf8) { m_clipboard = utf8; }
+
 protected:
     bool pollNativeEvent(PlatformEvent&) override { return false; }
 
@@ -75,6 +82,7 @@ private:
     int m_direction = 0;
     bool m_textInput = false;
     PlatformRect m_textCaret;
+    std::string m_clipboard;
     std::string m_title;
 };
 
