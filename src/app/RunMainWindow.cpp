@@ -19,6 +19,7 @@
 #include "files/CharacterSet.h"
 #include "files/NativePath.h"
 #include "platform/IDesktopShell.h"
+#include "platform/headless/HeadlessWindow.h"
 #include "input/CMouseCursor.h"
 #include "input/CScriptedInput.h"
 #include "lua/CLua.h"
@@ -100,7 +101,12 @@ private:
 std::shared_ptr<CDesktopTags> connectDesktop(CMainWindow& window, CSelvane& engine, CLua& lua,
                                              std::shared_ptr<CDisplayManager> display, bool headless) {
     auto log = [&engine](const std::string& line) { engine.log(1, "%s", utf8ToEngine(line, engine.encoding())); };
-    auto services = std::make_shared<CDesktopServices>(std::shared_ptr<IDesktopShell>(createDesktopShell(headless)),
+    std::shared_ptr<IDesktopShell> shell = createDesktopShell(headless);
+    // Headless, what the game copies is what Ctrl+V pastes, as on a desktop.
+    auto* headlessShell = dynamic_cast<CHeadlessDesktopShell*>(shell.get());
+    if (auto* headlessWindow = dynamic_cast<CHeadlessWindow*>(&window.platform()); headlessShell && headlessWindow)
+        headlessShell->setClipboardListener([headlessWindow](const std::string& text) { headlessWindow->setClipboardText(text); });
+    auto services = std::make_shared<CDesktopServices>(std::move(shell),
                                                        &window.platform(), engine.encoding(), defaultBaseDirectory(),
                                                        std::move(log));
     lua.setDesktop(services);

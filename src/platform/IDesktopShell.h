@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,13 @@ public:
     }
     bool setClipboardText(std::string_view text) override {
         m_clipboard = text;
+        if (m_clipboardChanged) m_clipboardChanged(m_clipboard);
         return false;
+    }
+    // Told of every clipboard write, so that a headless window can paste
+    // what the game copied, as on a desktop.
+    void setClipboardListener(std::function<void(const std::string&)> listener) {
+        m_clipboardChanged = std::move(listener);
     }
     const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
     const std::string& clipboard() const { return m_clipboard; }
@@ -35,6 +42,7 @@ public:
 private:
     std::vector<std::string> m_openedUrls;
     std::string m_clipboard;
+    std::function<void(const std::string&)> m_clipboardChanged;
 };
 
 std::unique_ptr<IDesktopShell> createDesktopShell(bool headless);

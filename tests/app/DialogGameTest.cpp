@@ -1,6 +1,7 @@
 // The dialog tag in whole headless runs: answered by scripted clicks, keys
-// and taps at its buttons, deaf in its first half second, closed by a
-// handled window button, and never part of a captured picture.
+// and taps at its buttons, deaf in its first half second, its text field fed
+// by the input method and the clipboard, closed by a handled window button,
+// and never part of a captured picture.
 #include <gtest/gtest.h>
 
 #include <span>
@@ -83,6 +84,34 @@ TEST_F(DialogGameTest, TheTextFieldKeepsAtMostItsSizeInCharacters) {
     const std::string vars = run("40 press RETURN\n");
     EXPECT_TRUE(holds(vars, "\"name\": \"たろう\"")) << vars;
     EXPECT_FALSE(holds(vars, "\"answer\"")) << vars;  // no varname: no result variable
+}
+
+TEST_F(DialogGameTest, TheTextFieldTakesTheInputMethodsCommitAndAPaste) {
+    // The game copies a text; the dialog's field starts with "a".
+    folder.write("main.svt",
+                 "*start\n[lua]\nfunction copy(e) e:writeClipboard('花子\\nsecond line') end\n[/lua]\n"
+                 "[calllua function=copy]\n"
+                 "[dialog title=Name message=a textfield=name varname=answer][stop]\n");
+    const struct {
+        const char* input;
+        const char* name;
+    } cases[] = {
+        // Backspace and Return while composing are the input method's.
+        {"10 compose たろう\n38 press 08\n40 press RETURN\n42 text 太郎\n50 press RETURN\n", "a太郎"},
+        // A composition ended without a commit leaves nothing.
+        {"10 compose たろう\n20 compose \"\"\n40 press RETURN\n", "a"},
+        // Ctrl+V pastes the first line of what the game copied.
+        {"40 down CONTROL\n41 press V\n43 up CONTROL\n45 press RETURN\n", "a花子"},
+        {"40 press V\n45 press RETURN\n", "a"},  // V alone types nothing: text comes as text
+    };
+    for (const auto& c : cases) {
+        const std::string vars = run(c.input);
+        std::string pair = "\"name\": \"";
+        pair += c.name;
+        pair += '"';
+        EXPECT_TRUE(holds(vars, pair)) << c.input << vars;
+        EXPECT_TRUE(holds(vars, "\"answer\": \"1\"")) << c.input << vars;
+    }
 }
 
 TEST_F(DialogGameTest, AHandledWindowButtonClosesTheDialogWithNothing) {
