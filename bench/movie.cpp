@@ -18,13 +18,13 @@ using namespace test;
 
 std::string clip(const char* name, const char* container, const char* videoCodec, const char* audioCodec) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    MovieSpec spec;
-    spec.container = container, spec.videoCodec = videoCodec, spec.audioCodec = audioCodec;
-    spec.width = 1280, spec.height = 720, spec.fps = 30;
-    spec.lumas.assign(90, 0);
-    spec.movingRamp = true;
+    MovieRecipe recipe;
+    recipe.container = container, recipe.videoCodec = videoCodec, recipe.audioCodec = audioCodec;
+    recipe.width = 1280, recipe.height = 720, recipe.fps = 30;
+    recipe.lumas.assign(90, 0);
+    recipe.movingRamp = true;
     std::string error;
-    return writeMovie(path, spec, error) ? std::string() : path;
+    return writeMovie(path, recipe, error) ? std::string() : path;
 }
 
 void playback(benchmark::State& state, const std::string& path) {

@@ -30,13 +30,13 @@ std::shared_ptr<CFile> openBytes(const std::string& name, const Bytes& bytes) {
 
 const Bytes& theoraClip() {
     static const Bytes clip = [] {
-        TheoraSpec spec;
-        spec.width = 1280, spec.height = 720;
-        spec.fpsNumerator = 30;
-        spec.keyframeEvery = 30;
-        spec.movingRamp = true;
-        spec.lumas.assign(60, 0);
-        return writeTheora(spec);
+        TheoraRecipe recipe;
+        recipe.width = 1280, recipe.height = 720;
+        recipe.fpsNumerator = 30;
+        recipe.keyframeEvery = 30;
+        recipe.movingRamp = true;
+        recipe.lumas.assign(60, 0);
+        return writeTheora(recipe);
     }();
     return clip;
 }

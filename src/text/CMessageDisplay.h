@@ -69,13 +69,22 @@ public:
         int left = 0, top = 0, pageLeft = 0, pageTop = 0;
     };
 
-    // The layer shown while auto mode runs.
+    // A layer shown with a message layer: while auto mode runs, or while the
+    // backlog's view is open.
     struct CIconInfo {
         bool hasLayer = false;
         std::string layer;
     };
 
     using GlyphSourceFactory = std::function<std::shared_ptr<IGlyphSource>()>;
+
+    // The backlog's settings.
+    struct BacklogSettings {
+        bool allowed = true;
+        bool writePages = true;  // the default of rp's "backlog"
+        std::string layerName = "backlog";
+        std::vector<std::string> hidden;  // layers hidden while the view is open
+    };
 
     // What a game save keeps of one message layer: enough to build its page
     // again by replaying the record over the fonts the page started with.
@@ -89,6 +98,7 @@ public:
         TweenList in, out, show, hide;
         CGlyphInfo glyph;
         CIconInfo icon;
+        CIconInfo backlogLayer;  // shown while the backlog's view is open
     };
     struct SavedState {
         std::map<std::string, SavedLayer> layers;
@@ -97,6 +107,7 @@ public:
         CFontProperty defaultFont;
         std::vector<std::string> hideWindows;
         bool backlogIncludesFonts = true;
+        BacklogSettings backlog;
     };
 
     // display may be null (no drawing: tests and tools measure only).
@@ -186,13 +197,6 @@ public:
     const std::vector<std::string>& messageLayerStack() const { return m_stack; }
     CBackLog& backlog() { return *m_backlog; }
     const std::shared_ptr<CBackLog>& sharedBacklog() const { return m_backlog; }
-    // The backlog's settings (saved with the game by the engine's record).
-    struct BacklogSettings {
-        bool allowed = true;
-        bool writePages = true;  // the default of rp's "backlog"
-        std::string layerName = "backlog";
-        std::vector<std::string> hidden;  // layers hidden while the view is open
-    };
     BacklogSettings& backlogSettings() { return m_backlogSettings; }
     // The layer a message layer shows while the view is open, or null.
     const CIconInfo* backlogLayer(std::string_view name) const;

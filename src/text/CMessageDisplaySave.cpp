@@ -26,12 +26,14 @@ CMessageDisplay::SavedState CMessageDisplay::saveState() const {
         saved.hide = entry.hide;
         saved.glyph = entry.glyph;
         saved.icon = entry.icon;
+        saved.backlogLayer = entry.backlogLayer;
     }
     state.current = m_current;
     state.stack = m_stack;
     state.defaultFont = m_fonts.defaultFont();
     state.hideWindows = m_hideWindows;
     state.backlogIncludesFonts = m_backlogIncludesFonts;
+    state.backlog = m_backlogSettings;
     return state;
 }
 
@@ -39,6 +41,7 @@ void CMessageDisplay::restoreSettings(const SavedState& state) {
     m_fonts.defaultFont() = state.defaultFont;
     m_hideWindows = state.hideWindows;
     m_backlogIncludesFonts = state.backlogIncludesFonts;
+    m_backlogSettings = state.backlog;
 }
 
 void CMessageDisplay::beginRestoreLayer(const std::string& name, const SavedLayer& saved) {
@@ -59,6 +62,7 @@ void CMessageDisplay::beginRestoreLayer(const std::string& name, const SavedLaye
     entry.hide = saved.hide;
     entry.glyph = saved.glyph;
     entry.icon = saved.icon;
+    entry.backlogLayer = saved.backlogLayer;
 }
 
 void CMessageDisplay::endRestoreLayer(const SavedLayer& saved) {

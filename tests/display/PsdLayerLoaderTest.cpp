@@ -9,20 +9,20 @@
 namespace selvane {
 namespace {
 
-test::PsdLayerSpec layer(const std::string& name, int left, int top, int w, int h, std::uint8_t red, const std::string& mode,
+test::PsdLayerRecipe layer(const std::string& name, int left, int top, int w, int h, std::uint8_t red, const std::string& mode,
                          int opacity) {
-    test::PsdLayerSpec spec;
-    spec.name = name;
-    spec.left = left, spec.top = top, spec.right = left + w, spec.bottom = top + h;
+    test::PsdLayerRecipe recipe;
+    recipe.name = name;
+    recipe.left = left, recipe.top = top, recipe.right = left + w, recipe.bottom = top + h;
     const test::Bytes plane(static_cast<std::size_t>(w * h), red), zero(static_cast<std::size_t>(w * h), 0);
-    spec.channels = {{0, plane}, {1, zero}, {2, zero}};
-    spec.blendKey = mode;
-    spec.opacity = opacity;
-    return spec;
+    recipe.channels = {{0, plane}, {1, zero}, {2, zero}};
+    recipe.blendKey = mode;
+    recipe.opacity = opacity;
+    return recipe;
 }
 
 TEST(PsdLayerLoaderTest, LayersArePlacedWithModeAndOpacity) {
-    test::PsdSpec psd;
+    test::PsdRecipe psd;
     psd.width = 16, psd.height = 8;
     psd.channels.assign(3, test::Bytes(16 * 8, 0));
     psd.layers = {layer("back", 0, 0, 16, 8, 10, "norm", 255), layer("glow", 3, 2, 4, 2, 200, "scrn", 51),

@@ -41,12 +41,12 @@ struct Images {
     std::string png, jpeg, psd;
     Images()
     {
-        test::PngSpec grey;
+        test::PngRecipe grey;
         grey.width = grey.height = 2;
         grey.samples = {1, 2, 3, 4};
         png = asText(test::writePng(grey));
         jpeg = asText(test::writeJpeg(8, 8, 3, Bytes(8 * 8 * 3, 100)));
-        test::PsdSpec psd4;
+        test::PsdRecipe psd4;
         psd4.width = psd4.height = 1;
         psd4.channels = {{1}, {2}, {3}, {4}};
         psd = asText(test::writePsd(psd4));

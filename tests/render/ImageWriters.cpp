@@ -34,7 +34,7 @@ void put32(Bytes& out, std::uint32_t value)
 
 }  // namespace
 
-Bytes writePng(const PngSpec& spec)
+Bytes writePng(const PngRecipe& recipe)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -44,18 +44,18 @@ Bytes writePng(const PngSpec& spec)
         throw std::runtime_error("writePng failed");
     }
     png_set_write_fn(png, &out, appendToBytes, flushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.depth, recipe.colorType,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (std::size_t i = 0; i + 2 < recipe.palette.size(); i += 3)
+        palette.push_back({recipe.palette[i], recipe.palette[i + 1], recipe.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (!recipe.paletteAlpha.empty())
+        png_set_tRNS(png, info, recipe.paletteAlpha.data(), int(recipe.paletteAlpha.size()), nullptr);
     std::vector<png_text> texts;
-    for (const auto& [key, value] : spec.texts) {
+    for (const auto& [key, value] : recipe.texts) {
         png_text text{};
         text.compression = PNG_TEXT_COMPRESSION_NONE;
         text.key = const_cast<char*>(key.c_str());
@@ -67,8 +67,8 @@ Bytes writePng(const PngSpec& spec)
     png_write_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(spec.samples.data() + std::size_t(y) * rowBytes));
+    for (int y = 0; y < recipe.height; ++y)
+        rows.push_back(const_cast<png_bytep>(recipe.samples.data() + std::size_t(y) * rowBytes));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -151,7 +151,7 @@ Bytes encodeRows(const std::vector<const Bytes*>& planes, int width, int height,
     return out;
 }
 
-Bytes layerSection(const std::vector<PsdLayerSpec>& layers)
+Bytes layerSection(const std::vector<PsdLayerRecipe>& layers)
 {
     Bytes records, data;
     for (const auto& layer : layers) {
@@ -205,27 +205,27 @@ Bytes layerSection(const std::vector<PsdLayerSpec>& layers)
 
 }  // namespace
 
-Bytes writePsd(const PsdSpec& spec)
+Bytes writePsd(const PsdRecipe& recipe)
 {
     Bytes out = {'8', 'B', 'P', 'S'};
     put16(out, 1);
     out.insert(out.end(), 6, 0);
-    put16(out, unsigned(spec.channels.size()));
-    put32(out, std::uint32_t(spec.height));
-    put32(out, std::uint32_t(spec.width));
-    put16(out, unsigned(spec.depth));
-    put16(out, unsigned(spec.colourMode));
+    put16(out, unsigned(recipe.channels.size()));
+    put32(out, std::uint32_t(recipe.height));
+    put32(out, std::uint32_t(recipe.width));
+    put16(out, unsigned(recipe.depth));
+    put16(out, unsigned(recipe.colourMode));
     put32(out, 0);   // colour mode data
     put32(out, 6);   // image resources, skipped by length
     out.insert(out.end(), {'8', 'B', 'I', 'M', 0, 0});
-    const Bytes layers = spec.layers.empty() ? Bytes() : layerSection(spec.layers);
+    const Bytes layers = recipe.layers.empty() ? Bytes() : layerSection(recipe.layers);
     put32(out, std::uint32_t(layers.size()));
     out.insert(out.end(), layers.begin(), layers.end());
-    put16(out, unsigned(spec.compression));
+    put16(out, unsigned(recipe.compression));
     std::vector<const Bytes*> planes;
-    for (const auto& channel : spec.channels)
+    for (const auto& channel : recipe.channels)
         planes.push_back(&channel);
-    const Bytes rows = encodeRows(planes, spec.width, spec.height, spec.compression);
+    const Bytes rows = encodeRows(planes, recipe.width, recipe.height, recipe.compression);
     out.insert(out.end(), rows.begin(), rows.end());
     return out;
 }

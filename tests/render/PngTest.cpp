@@ -14,7 +14,7 @@ namespace selvane {
 namespace {
 
 using test::Bytes;
-using test::PngSpec;
+using test::PngRecipe;
 
 int channelsOf(int colorType)
 {
@@ -34,24 +34,24 @@ unsigned sampleAt(int x, int y, int c, int depth)
 
 // Packs samples the way PNG stores them: big-endian bits below 8, two bytes
 // per sample at 16.
-Bytes packSamples(const PngSpec& spec)
+Bytes packSamples(const PngRecipe& recipe)
 {
-    const int channels = channelsOf(spec.colorType);
+    const int channels = channelsOf(recipe.colorType);
     Bytes out;
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < recipe.height; ++y) {
         unsigned bits = 0;
         int filled = 0;
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < recipe.width; ++x) {
             for (int c = 0; c < channels; ++c) {
-                const unsigned v = sampleAt(x, y, c, spec.depth);
-                if (spec.depth == 16) {
+                const unsigned v = sampleAt(x, y, c, recipe.depth);
+                if (recipe.depth == 16) {
                     out.push_back(std::uint8_t(v >> 8));
                     out.push_back(std::uint8_t(v));
-                } else if (spec.depth == 8) {
+                } else if (recipe.depth == 8) {
                     out.push_back(std::uint8_t(v));
                 } else {
-                    bits = bits << spec.depth | v;
-                    filled += spec.depth;
+                    bits = bits << recipe.depth | v;
+                    filled += recipe.depth;
                     if (filled == 8) {
                         out.push_back(std::uint8_t(bits));
                         bits = 0;
@@ -74,40 +74,40 @@ std::uint8_t to8(unsigned v, int depth)
 }
 
 // The surface pixel the loader must produce, as 0xAARRGGBB (format 0: grey).
-std::uint32_t expectedPixel(const PngSpec& spec, int x, int y)
+std::uint32_t expectedPixel(const PngRecipe& recipe, int x, int y)
 {
-    auto s = [&](int c) { return to8(sampleAt(x, y, c, spec.depth), spec.depth); };
+    auto s = [&](int c) { return to8(sampleAt(x, y, c, recipe.depth), recipe.depth); };
     auto argb = [](unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; };
-    switch (spec.colorType) {
+    switch (recipe.colorType) {
     case PNG_COLOR_TYPE_GRAY: return s(0);
     case PNG_COLOR_TYPE_GRAY_ALPHA: return argb(s(1), s(0), s(0), s(0));
     case PNG_COLOR_TYPE_RGB: return argb(255, s(0), s(1), s(2));
     case PNG_COLOR_TYPE_RGB_ALPHA: return argb(s(3), s(0), s(1), s(2));
     default: {
-        const unsigned i = sampleAt(x, y, 0, spec.depth);
-        const unsigned a = i < spec.paletteAlpha.size() ? spec.paletteAlpha[i] : 255;
-        return argb(a, spec.palette[i * 3], spec.palette[i * 3 + 1], spec.palette[i * 3 + 2]);
+        const unsigned i = sampleAt(x, y, 0, recipe.depth);
+        const unsigned a = i < recipe.paletteAlpha.size() ? recipe.paletteAlpha[i] : 255;
+        return argb(a, recipe.palette[i * 3], recipe.palette[i * 3 + 1], recipe.palette[i * 3 + 2]);
     }
     }
 }
 
-PngSpec makeSpec(int colorType, int depth, bool transparency, bool interlaced)
+PngRecipe makeRecipe(int colorType, int depth, bool transparency, bool interlaced)
 {
-    PngSpec spec;
-    spec.width = 13;   // odd sizes exercise partial bytes and every interlace pass
-    spec.height = 9;
-    spec.colorType = colorType;
-    spec.depth = depth;
-    spec.interlaced = interlaced;
+    PngRecipe recipe;
+    recipe.width = 13;   // odd sizes exercise partial bytes and every interlace pass
+    recipe.height = 9;
+    recipe.colorType = colorType;
+    recipe.depth = depth;
+    recipe.interlaced = interlaced;
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (unsigned i = 0; i < (1u << depth); ++i) {
-            spec.palette.insert(spec.palette.end(), {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3 + 1)});
+            recipe.palette.insert(recipe.palette.end(), {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3 + 1)});
             if (transparency && i < 5)
-                spec.paletteAlpha.push_back(std::uint8_t(i * 60));
+                recipe.paletteAlpha.push_back(std::uint8_t(i * 60));
         }
     }
-    spec.samples = packSamples(spec);
-    return spec;
+    recipe.samples = packSamples(recipe);
+    return recipe;
 }
 
 TEST(PngTest, EachColourTypeDecodesToItsSurfaceFormatAndPixels)
@@ -131,23 +131,23 @@ TEST(PngTest, EachColourTypeDecodesToItsSurfaceFormatAndPixels)
         for (bool interlaced : {false, true}) {
             SCOPED_TRACE(testing::Message() << "type " << c.colorType << " depth " << c.depth << " tRNS "
                                             << c.transparency << " interlaced " << interlaced);
-            const PngSpec spec = makeSpec(c.colorType, c.depth, c.transparency, interlaced);
-            const Bytes file = test::writePng(spec);
+            const PngRecipe recipe = makeRecipe(c.colorType, c.depth, c.transparency, interlaced);
+            const Bytes file = test::writePng(recipe);
             CSurface surface;
             ASSERT_FALSE(CPng().load(surface, file));
             ASSERT_EQ(surface.getFormat(), c.format);
-            ASSERT_EQ(surface.getWidth(), spec.width);
-            ASSERT_EQ(surface.getHeight(), spec.height);
-            for (int y = 0; y < spec.height; ++y)
-                for (int x = 0; x < spec.width; ++x)
-                    ASSERT_EQ(surface.getPixel(x, y), expectedPixel(spec, x, y)) << x << "," << y;
+            ASSERT_EQ(surface.getWidth(), recipe.width);
+            ASSERT_EQ(surface.getHeight(), recipe.height);
+            for (int y = 0; y < recipe.height; ++y)
+                for (int x = 0; x < recipe.width; ++x)
+                    ASSERT_EQ(surface.getPixel(x, y), expectedPixel(recipe, x, y)) << x << "," << y;
         }
     }
 }
 
 TEST(PngTest, DamagedFilesFailCleanly)
 {
-    const Bytes good = test::writePng(makeSpec(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, true));
+    const Bytes good = test::writePng(makeRecipe(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, true));
     CSurface surface;
     ASSERT_FALSE(CPng().load(surface, good));
 
@@ -169,13 +169,13 @@ TEST(PngTest, DamagedFilesFailCleanly)
 
 TEST(PngTest, ImagesBeyondTheSideLimitAreRefusedBeforeAllocating)
 {
-    PngSpec spec;
-    spec.width = 16385;
-    spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.samples.assign(16385, 0);
+    PngRecipe recipe;
+    recipe.width = 16385;
+    recipe.height = 1;
+    recipe.colorType = PNG_COLOR_TYPE_GRAY;
+    recipe.samples.assign(16385, 0);
     CSurface surface;
-    EXPECT_TRUE(CPng().load(surface, test::writePng(spec)));
+    EXPECT_TRUE(CPng().load(surface, test::writePng(recipe)));
     EXPECT_EQ(surface.getLine(0), nullptr);
 }
 
@@ -204,11 +204,11 @@ std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size)
 // A one-pixel PNG whose header is rewritten to declare another size.
 Bytes declaring(std::uint32_t width, std::uint32_t height)
 {
-    PngSpec spec;
-    spec.width = spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.samples = {1, 2, 3, 4};
-    Bytes file = test::writePng(spec);
+    PngRecipe recipe;
+    recipe.width = recipe.height = 1;
+    recipe.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    recipe.samples = {1, 2, 3, 4};
+    Bytes file = test::writePng(recipe);
     for (int i = 0; i < 4; ++i) {
         file[16 + i] = std::uint8_t(width >> (24 - 8 * i));
         file[20 + i] = std::uint8_t(height >> (24 - 8 * i));
@@ -232,11 +232,11 @@ TEST(PngTest, ASmallFileDeclaringAHugeImageIsRefusedBeforeAllocating)
 
 TEST(PngTest, ThePixelLimitIsASetting)
 {
-    PngSpec spec;
-    spec.width = spec.height = 20;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.samples.assign(400, 7);
-    const Bytes file = test::writePng(spec);
+    PngRecipe recipe;
+    recipe.width = recipe.height = 20;
+    recipe.colorType = PNG_COLOR_TYPE_GRAY;
+    recipe.samples.assign(400, 7);
+    const Bytes file = test::writePng(recipe);
     CSurface surface;
     setImagePixelLimit(399);
     EXPECT_TRUE(CPng().load(surface, file));
@@ -287,10 +287,10 @@ TEST(PngTest, CommentsRoundTripAndTheLaterDuplicateWins)
     ASSERT_FALSE(CPng::readComments(saved, comments));
     EXPECT_EQ(comments, (std::map<std::string, std::string>{{"Title", "夏の庭"}, {"Comment", "slot 3"}}));
 
-    PngSpec spec = makeSpec(PNG_COLOR_TYPE_GRAY, 8, false, false);
-    spec.texts = {{"key", "first"}, {"other", "x"}, {"key", "second"}};
+    PngRecipe recipe = makeRecipe(PNG_COLOR_TYPE_GRAY, 8, false, false);
+    recipe.texts = {{"key", "first"}, {"other", "x"}, {"key", "second"}};
     comments.clear();
-    const Bytes file = test::writePng(spec);
+    const Bytes file = test::writePng(recipe);
     ASSERT_FALSE(CPng::readComments(file, comments));
     EXPECT_EQ(comments["key"], "second");
     EXPECT_EQ(comments["other"], "x");

@@ -10,8 +10,8 @@ namespace selvane {
 namespace {
 
 using test::Bytes;
-using test::PsdLayerSpec;
-using test::PsdSpec;
+using test::PsdLayerRecipe;
+using test::PsdRecipe;
 
 Bytes plane(int width, int height, int base)
 {
@@ -25,15 +25,15 @@ Bytes plane(int width, int height, int base)
 // A 20 × 10 canvas with a translucent character layer (mask data and a
 // tagged block in its record), an opaque screen layer and an empty group
 // divider.
-PsdSpec layeredPsd(int compression)
+PsdRecipe layeredPsd(int compression)
 {
-    PsdSpec spec;
-    spec.width = 20;
-    spec.height = 10;
-    spec.compression = compression;
-    spec.channels = {plane(20, 10, 1), plane(20, 10, 2), plane(20, 10, 3)};
+    PsdRecipe recipe;
+    recipe.width = 20;
+    recipe.height = 10;
+    recipe.compression = compression;
+    recipe.channels = {plane(20, 10, 1), plane(20, 10, 2), plane(20, 10, 3)};
 
-    PsdLayerSpec chara;
+    PsdLayerRecipe chara;
     chara.name = "chara";
     chara.top = 2, chara.left = -3, chara.bottom = 8, chara.right = 9;   // partly off the canvas
     chara.channels = {{-1, Bytes(12 * 6, 255)}, {0, plane(12, 6, 10)}, {1, plane(12, 6, 20)}, {2, plane(12, 6, 30)}};
@@ -42,19 +42,19 @@ PsdSpec layeredPsd(int compression)
     chara.withMaskData = true;
     chara.withTaggedBlock = true;
 
-    PsdLayerSpec glow;
+    PsdLayerRecipe glow;
     glow.name = "glow layer";
     glow.top = 0, glow.left = 0, glow.bottom = 3, glow.right = 5;
     glow.channels = {{0, plane(5, 3, 40)}, {1, plane(5, 3, 50)}, {2, plane(5, 3, 60)}};
     glow.blendKey = "scrn";
     glow.compression = compression;
 
-    PsdLayerSpec divider;
+    PsdLayerRecipe divider;
     divider.name = "</Layer group>";
     divider.channels = {{-1, {}}, {0, {}}, {1, {}}, {2, {}}};
     divider.blendKey = "mul ";
-    spec.layers = {chara, glow, divider};
-    return spec;
+    recipe.layers = {chara, glow, divider};
+    return recipe;
 }
 
 std::shared_ptr<ISurface> memorySurface()
@@ -66,10 +66,10 @@ TEST(PsdLayersTest, LayersComeBackWithPlacementModeOpacityAndPixels)
 {
     for (int compression : {0, 1}) {
         SCOPED_TRACE(compression);
-        const PsdSpec spec = layeredPsd(compression);
+        const PsdRecipe recipe = layeredPsd(compression);
         std::vector<CPsdLayerRecord> layers;
         int width = 0, height = 0;
-        ASSERT_FALSE(readPsdLayers(test::writePsd(spec), memorySurface, false, layers, width, height));
+        ASSERT_FALSE(readPsdLayers(test::writePsd(recipe), memorySurface, false, layers, width, height));
         EXPECT_EQ(width, 20);
         EXPECT_EQ(height, 10);
         ASSERT_EQ(layers.size(), 3u);
@@ -83,9 +83,9 @@ TEST(PsdLayersTest, LayersComeBackWithPlacementModeOpacityAndPixels)
         EXPECT_EQ(chara.mode, 0);
         EXPECT_FLOAT_EQ(chara.alpha, 128.0f / 255.0f);
         ASSERT_EQ(chara.surface->getFormat(), 2);
-        const auto& r = spec.layers[0].channels[1].second;
-        const auto& g = spec.layers[0].channels[2].second;
-        const auto& b = spec.layers[0].channels[3].second;
+        const auto& r = recipe.layers[0].channels[1].second;
+        const auto& g = recipe.layers[0].channels[2].second;
+        const auto& b = recipe.layers[0].channels[3].second;
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 12; ++x) {
                 const std::size_t i = std::size_t(y * 12 + x);
@@ -107,31 +107,31 @@ TEST(PsdLayersTest, LayersComeBackWithPlacementModeOpacityAndPixels)
 
 TEST(PsdLayersTest, MergedImageStillLoadsFromALayeredFile)
 {
-    const PsdSpec spec = layeredPsd(1);
+    const PsdRecipe recipe = layeredPsd(1);
     CSurface surface;
-    ASSERT_FALSE(CPsdLoader().load(surface, test::writePsd(spec)));
+    ASSERT_FALSE(CPsdLoader().load(surface, test::writePsd(recipe)));
     EXPECT_EQ(surface.getPixel(19, 9), 0xFF000000u | (1u + 19 * 5 + 9) << 16 | (2u + 19 * 5 + 9) << 8 | (3u + 19 * 5 + 9));
 }
 
 TEST(PsdLayersTest, FourChannelLayersGetTheMatteAndOpacityRules)
 {
-    PsdSpec spec = layeredPsd(0);
-    auto& chara = spec.layers[0];
+    PsdRecipe recipe = layeredPsd(0);
+    auto& chara = recipe.layers[0];
     std::fill(chara.channels[0].second.begin(), chara.channels[0].second.end(), 100);   // alpha
     std::fill(chara.channels[1].second.begin(), chara.channels[1].second.end(), 200);   // red
     std::vector<CPsdLayerRecord> layers;
     int width, height;
-    ASSERT_FALSE(readPsdLayers(test::writePsd(spec), memorySurface, true, layers, width, height));
+    ASSERT_FALSE(readPsdLayers(test::writePsd(recipe), memorySurface, true, layers, width, height));
     EXPECT_EQ(layers[0].surface->getPixel(0, 0) >> 16, 0x6473u) << "alpha 100, red 200 -> 115";
 
     std::fill(chara.channels[0].second.begin(), chara.channels[0].second.end(), 0);
-    ASSERT_FALSE(readPsdLayers(test::writePsd(spec), memorySurface, true, layers, width, height));
+    ASSERT_FALSE(readPsdLayers(test::writePsd(recipe), memorySurface, true, layers, width, height));
     EXPECT_EQ(layers[0].surface->getPixel(3, 3) >> 24, 0xFFu) << "an all-transparent layer is made opaque";
 }
 
 TEST(PsdLayersTest, UserMaskChannelAndDamageFailWithAnEmptyList)
 {
-    PsdSpec masked = layeredPsd(0);
+    PsdRecipe masked = layeredPsd(0);
     masked.layers[1].channels.push_back({-2, Bytes(15, 0)});
     std::vector<CPsdLayerRecord> layers;
     int width, height;
@@ -154,9 +154,9 @@ TEST(PsdLayersTest, UserMaskChannelAndDamageFailWithAnEmptyList)
 
 TEST(PsdLayersTest, HugeLayerInAShortFileAllocatesNothing)
 {
-    PsdSpec spec = layeredPsd(1);
-    spec.layers.resize(1);
-    Bytes file = test::writePsd(spec);
+    PsdRecipe recipe = layeredPsd(1);
+    recipe.layers.resize(1);
+    Bytes file = test::writePsd(recipe);
     // The first record's bottom and right (at 58 and 62): 16384 × 16384.
     for (auto [at, value] : {std::pair{58, 16384 + 2}, std::pair{62, 16384 - 3}}) {
         for (int i = 0; i < 4; ++i)

@@ -10,31 +10,31 @@ namespace selvane {
 namespace {
 
 using test::Bytes;
-using test::PsdSpec;
+using test::PsdRecipe;
 
-PsdSpec makePsd(int channels, int compression, int width = 11, int height = 6)
+PsdRecipe makePsd(int channels, int compression, int width = 11, int height = 6)
 {
-    PsdSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.compression = compression;
+    PsdRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.compression = compression;
     for (int c = 0; c < channels; ++c) {
         Bytes plane;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 // Runs and literals both: the left half of each row is flat.
                 plane.push_back(std::uint8_t(x < width / 2 ? c * 70 + y : c * 70 + x * 13 + y));
-        spec.channels.push_back(plane);
+        recipe.channels.push_back(plane);
     }
-    return spec;
+    return recipe;
 }
 
-std::uint32_t expectedPixel(const PsdSpec& spec, int x, int y)
+std::uint32_t expectedPixel(const PsdRecipe& recipe, int x, int y)
 {
-    const std::size_t i = std::size_t(y * spec.width + x);
-    const std::uint32_t a = spec.channels.size() == 4 ? spec.channels[3][i] : 255;
-    return a << 24 | std::uint32_t(spec.channels[0][i]) << 16 | std::uint32_t(spec.channels[1][i]) << 8
-           | spec.channels[2][i];
+    const std::size_t i = std::size_t(y * recipe.width + x);
+    const std::uint32_t a = recipe.channels.size() == 4 ? recipe.channels[3][i] : 255;
+    return a << 24 | std::uint32_t(recipe.channels[0][i]) << 16 | std::uint32_t(recipe.channels[1][i]) << 8
+           | recipe.channels[2][i];
 }
 
 TEST(PsdTest, MergedImageLoadsRawAndPacked)
@@ -42,14 +42,14 @@ TEST(PsdTest, MergedImageLoadsRawAndPacked)
     for (int channels : {3, 4}) {
         for (int compression : {0, 1}) {
             SCOPED_TRACE(testing::Message() << channels << " channels, compression " << compression);
-            const PsdSpec spec = makePsd(channels, compression);
+            const PsdRecipe recipe = makePsd(channels, compression);
             CSurface surface;
             // Matte removal off: the stored colours come back as they are.
-            ASSERT_FALSE(CPsdLoader(false).load(surface, test::writePsd(spec)));
+            ASSERT_FALSE(CPsdLoader(false).load(surface, test::writePsd(recipe)));
             ASSERT_EQ(surface.getFormat(), channels == 3 ? 1 : 2);
-            for (int y = 0; y < spec.height; ++y)
-                for (int x = 0; x < spec.width; ++x)
-                    ASSERT_EQ(surface.getPixel(x, y), expectedPixel(spec, x, y)) << x << "," << y;
+            for (int y = 0; y < recipe.height; ++y)
+                for (int x = 0; x < recipe.width; ++x)
+                    ASSERT_EQ(surface.getPixel(x, y), expectedPixel(recipe, x, y)) << x << "," << y;
         }
     }
 }
@@ -103,10 +103,10 @@ TEST(PsdTest, WhiteMatteIsRemovedFromSemiTransparentPixels)
             << c.colour << " / " << c.alpha;
     }
 
-    PsdSpec spec = makePsd(4, 1, 3, 1);
-    spec.channels = {{200, 200, 200}, {128, 128, 128}, {0, 0, 0}, {0, 100, 255}};
+    PsdRecipe recipe = makePsd(4, 1, 3, 1);
+    recipe.channels = {{200, 200, 200}, {128, 128, 128}, {0, 0, 0}, {0, 100, 255}};
     CSurface surface;
-    ASSERT_FALSE(CPsdLoader().load(surface, test::writePsd(spec)));
+    ASSERT_FALSE(CPsdLoader().load(surface, test::writePsd(recipe)));
     EXPECT_EQ(surface.getPixel(0, 0), 0x00C88000u) << "transparent pixels keep their colour";
     EXPECT_EQ(surface.getPixel(1, 0), 0x64730000u);
     EXPECT_EQ(surface.getPixel(2, 0), 0xFFC88000u) << "opaque pixels keep their colour";
@@ -114,10 +114,10 @@ TEST(PsdTest, WhiteMatteIsRemovedFromSemiTransparentPixels)
 
 TEST(PsdTest, AllZeroAlphaMeansOpaque)
 {
-    PsdSpec spec = makePsd(4, 0);
-    std::fill(spec.channels[3].begin(), spec.channels[3].end(), 0);
+    PsdRecipe recipe = makePsd(4, 0);
+    std::fill(recipe.channels[3].begin(), recipe.channels[3].end(), 0);
     CSurface surface;
-    ASSERT_FALSE(CPsdLoader().load(surface, test::writePsd(spec)));
+    ASSERT_FALSE(CPsdLoader().load(surface, test::writePsd(recipe)));
     EXPECT_EQ(surface.getFormat(), 2);
     EXPECT_EQ(surface.getPixel(4, 3) >> 24, 0xFFu);
 }
@@ -126,19 +126,19 @@ TEST(PsdTest, UnsupportedAndDamagedFilesFail)
 {
     struct Case {
         const char* what;
-        PsdSpec spec;
+        PsdRecipe recipe;
     };
-    PsdSpec deep = makePsd(3, 0);
+    PsdRecipe deep = makePsd(3, 0);
     deep.depth = 16;
-    PsdSpec cmyk = makePsd(4, 0);
+    PsdRecipe cmyk = makePsd(4, 0);
     cmyk.colourMode = 4;
-    PsdSpec twoChannels = makePsd(2, 0);
-    PsdSpec zip = makePsd(3, 0);
+    PsdRecipe twoChannels = makePsd(2, 0);
+    PsdRecipe zip = makePsd(3, 0);
     zip.compression = 2;
     for (const auto& c : {Case{"16-bit", deep}, Case{"CMYK", cmyk}, Case{"two channels", twoChannels},
                           Case{"zip compression", zip}}) {
         CSurface surface;
-        EXPECT_TRUE(CPsdLoader().load(surface, test::writePsd(c.spec))) << c.what;
+        EXPECT_TRUE(CPsdLoader().load(surface, test::writePsd(c.recipe))) << c.what;
     }
 
     for (int compression : {0, 1}) {
@@ -152,8 +152,8 @@ TEST(PsdTest, UnsupportedAndDamagedFilesFail)
 
 TEST(PsdTest, HugeSizeInAShortFileAllocatesNothing)
 {
-    PsdSpec spec = makePsd(3, 0, 1, 1);
-    Bytes file = test::writePsd(spec);
+    PsdRecipe recipe = makePsd(3, 0, 1, 1);
+    Bytes file = test::writePsd(recipe);
     // height and width fields at 14 and 18: 16384 × 16384 with three bytes of data
     for (std::size_t at : {14u, 18u}) {
         file[at] = 0;

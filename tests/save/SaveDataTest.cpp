@@ -197,6 +197,45 @@ TEST(SaveData, MessageLayerRecordsRoundTrip) {
     }
 }
 
+// The backlog's settings come back under their own tags, each layer's view
+// layer with its own layer; a save written without them reads as the reset
+// values.
+TEST(SaveData, BacklogSettingsRoundTripAndDefaultWhenAbsent) {
+    GameRecord written;
+    CMessageDisplay::SavedState& state = written.messages;
+    state.backlog = {false, false, "past", {"msg", "face"}};
+    state.layers["msg"].backlogLayer = {true, "scroll"};
+    state.layers["msg"].icon = {true, "auto"};
+    state.layers["name"].backlogLayer = {true, "nameplate"};
+    CSerializer out;
+    writeGameRecord(out, written);
+    CSerializer in(out.finish());
+    GameRecord read;
+    read.messages.backlog.hidden = {"stale"};
+    readGameRecord(in, read);
+    const CMessageDisplay::SavedState& back = read.messages;
+    EXPECT_FALSE(back.backlog.allowed);
+    EXPECT_FALSE(back.backlog.writePages);
+    EXPECT_EQ(back.backlog.layerName, "past");
+    EXPECT_EQ(back.backlog.hidden, state.backlog.hidden);
+    ASSERT_EQ(back.layers.size(), 2u);
+    for (const auto& [layer, saved] : state.layers) {
+        EXPECT_EQ(back.layers.at(layer).backlogLayer.hasLayer, saved.backlogLayer.hasLayer) << layer;
+        EXPECT_EQ(back.layers.at(layer).backlogLayer.layer, saved.backlogLayer.layer) << layer;
+        EXPECT_EQ(back.layers.at(layer).icon.layer, saved.icon.layer) << layer;
+    }
+
+    CSerializer empty;
+    CSerializer none(empty.finish());
+    GameRecord defaults;
+    readGameRecord(none, defaults);
+    const CMessageDisplay::BacklogSettings reset;
+    EXPECT_EQ(defaults.messages.backlog.allowed, reset.allowed);
+    EXPECT_EQ(defaults.messages.backlog.writePages, reset.writePages);
+    EXPECT_EQ(defaults.messages.backlog.layerName, reset.layerName);
+    EXPECT_TRUE(defaults.messages.backlog.hidden.empty());
+}
+
 struct AutosaveCase {
     const char* allow;
     bool changeGlobal;

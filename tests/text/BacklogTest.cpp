@@ -19,6 +19,10 @@ namespace {
 struct Backlog : ::testing::Test {
     Backlog() {
         setTextEncoding(TextEncoding::Utf8);
+        start();
+    }
+    // A fresh display, as a new game starts it.
+    void start() {
         CMessageDisplay::Hooks hooks;
         hooks.setInt = [this](std::string_view n, int v) { ints[std::string(n)] = v; };
         hooks.setString = [this](std::string_view n, const std::string& v) { strings[std::string(n)] = v; };
@@ -209,6 +213,37 @@ TEST_F(Backlog, TheMessageLayerViewStepsThroughThePagesAndClosesPastTheNewest) {
 
     run("backlog", {{"allow", "0"}});
     EXPECT_TRUE(display->openBacklog()) << "not allowed";
+}
+
+// The settings the backlog tags make are kept by a save: a fresh display
+// given the saved state hides the same layers, shows the same view layer and
+// writes pages the same way.
+TEST_F(Backlog, ItsSettingsComeBackThroughASavedState) {
+    run("backlog", {{"hide", "msg,face"}, {"layer", "scroll"}});
+    run("writebacklog", {{"mode", "0"}});
+    const CMessageDisplay::SavedState saved = display->saveState();
+    start();
+    display->restoreSettings(saved);
+    for (const auto& [name, layer] : saved.layers) {
+        display->beginRestoreLayer(name, layer);
+        display->endRestoreLayer(layer);
+    }
+    display->finishRestore(saved);
+
+    EXPECT_EQ(display->backlogSettings().hidden, (std::vector<std::string>{"msg", "face"}));
+    const CMessageDisplay::CIconInfo* view = display->backlogLayer("msg");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->layer, "scroll");
+    EXPECT_EQ(display->backlogLayer("backlog"), nullptr);
+    page("あ");
+    EXPECT_EQ(backlog().pageCount(), 0u) << "pages are not written";
+    print("い");
+    run("rp", {{"backlog", "1"}});
+    ASSERT_EQ(backlog().pageCount(), 1u);
+    ASSERT_FALSE(display->openBacklog());
+    EXPECT_FALSE(display->findTextLayer("msg")->getVisible());
+    display->closeBacklog();
+    EXPECT_TRUE(display->findTextLayer("msg")->getVisible());
 }
 
 TEST_F(Backlog, AClickReplaysTheVoicesOfTheShownPage) {

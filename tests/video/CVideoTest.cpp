@@ -22,11 +22,11 @@ using namespace test;
 constexpr int kDark = 28, kLight = 214;
 
 // Ten frames at 25 per second: five dark, then five light, with a tone.
-MovieSpec darkThenLight(const char* container, const char* videoCodec, const char* audioCodec) {
-    MovieSpec spec;
-    spec.container = container, spec.videoCodec = videoCodec, spec.audioCodec = audioCodec;
-    spec.lumas = {40, 40, 40, 40, 40, 200, 200, 200, 200, 200};
-    return spec;
+MovieRecipe darkThenLight(const char* container, const char* videoCodec, const char* audioCodec) {
+    MovieRecipe recipe;
+    recipe.container = container, recipe.videoCodec = videoCodec, recipe.audioCodec = audioCodec;
+    recipe.lumas = {40, 40, 40, 40, 40, 200, 200, 200, 200, 200};
+    return recipe;
 }
 
 class CVideoTest : public ::testing::Test {
@@ -41,10 +41,10 @@ protected:
     std::string put(const std::string& name, const Bytes& bytes) {
         return dir.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).string();
     }
-    std::string movie(const std::string& name, const MovieSpec& spec) {
+    std::string movie(const std::string& name, const MovieRecipe& recipe) {
         const std::string path = (dir.path() / name).string();
         std::string why;
-        EXPECT_FALSE(writeMovie(path, spec, why)) << name << ": " << why;
+        EXPECT_FALSE(writeMovie(path, recipe, why)) << name << ": " << why;
         return path;
     }
 
@@ -84,10 +84,10 @@ protected:
 };
 
 TEST_F(CVideoTest, FramesAdvanceWithTheEngineClockAndTheLastOneHasItsTime) {
-    TheoraSpec spec;
-    spec.width = 64, spec.height = 48;
-    spec.lumas = {20, 60, 100, 140, 180, 220};
-    ASSERT_FALSE(video.play(put("op.ogv", writeTheora(spec)), 500, 2, error)) << error;
+    TheoraRecipe recipe;
+    recipe.width = 64, recipe.height = 48;
+    recipe.lumas = {20, 60, 100, 140, 180, 220};
+    ASSERT_FALSE(video.play(put("op.ogv", writeTheora(recipe)), 500, 2, error)) << error;
     EXPECT_TRUE(video.isPlaying());
     EXPECT_EQ(video.skipSetting(), 2);
     ASSERT_TRUE(video.frame());
@@ -117,7 +117,7 @@ TEST_F(CVideoTest, FramesAdvanceWithTheEngineClockAndTheLastOneHasItsTime) {
 // The containers and codecs Windows games ship their openings in, each with
 // its usual sound codec.
 TEST_F(CVideoTest, EachShippedFormatPlaysItsPictureAndItsSoundReachesTheMixer) {
-    struct Case { const char* file; MovieSpec spec; };
+    struct Case { const char* file; MovieRecipe recipe; };
     const Case cases[] = {
         {"op.mpg", darkThenLight("mpeg", "mpeg1video", "mp2")},
         {"op.wmv", darkThenLight("asf", "wmv2", "wmav2")},
@@ -127,7 +127,7 @@ TEST_F(CVideoTest, EachShippedFormatPlaysItsPictureAndItsSoundReachesTheMixer) {
         {"op.ogv", darkThenLight("ogg", "libtheora", "libvorbis")},
     };
     for (const Case& c : cases) {
-        const Run run = playThrough(movie(c.file, c.spec), 1000);
+        const Run run = playThrough(movie(c.file, c.recipe), 1000);
         EXPECT_TRUE(error.empty()) << c.file << ": " << error;
         EXPECT_NEAR(run.firstGrey, kDark, 6) << c.file;
         EXPECT_NEAR(run.lateGrey, kLight, 6) << c.file;
@@ -153,7 +153,7 @@ TEST_F(CVideoTest, TheVolumeScalesTheSoundAndZeroOrLessIsSilent) {
         EXPECT_NEAR(run.lateGrey, kLight, 6) << volume;  // the picture plays all the same
     }
     // A movie without sound plays silent.
-    MovieSpec mute = darkThenLight("mpeg", "mpeg1video", "");
+    MovieRecipe mute = darkThenLight("mpeg", "mpeg1video", "");
     const Run run = playThrough(movie("mute.mpg", mute), 1000);
     EXPECT_NEAR(run.lateGrey, kLight, 6);
     EXPECT_FALSE(run.voiceWhilePlaying);
@@ -244,7 +244,7 @@ void showsFittedOverTheGame(IGraphicsRenderer& renderer, bool software, CDisplay
 }
 
 TEST_F(CVideoTest, ThePictureReplacesTheGameFittedWithBlackBorders) {
-    MovieSpec wide = darkThenLight("mpeg", "mpeg1video", "");
+    MovieRecipe wide = darkThenLight("mpeg", "mpeg1video", "");
     wide.width = 64, wide.height = 36;  // 16:9 in a 4:3 window
     const std::string path = movie("wide.mpg", wide);
     DisplaySettings settings;

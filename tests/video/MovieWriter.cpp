@@ -32,13 +32,13 @@ struct Output {
 };
 
 bool openEncoder(Output& out, const char* name, AVCodecContext*& codec, AVStream*& stream,
-                 void (*configure)(AVCodecContext&, const MovieSpec&), const MovieSpec& spec) {
+                 void (*configure)(AVCodecContext&, const MovieRecipe&), const MovieRecipe& recipe) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(name);
     if (!encoder) return true;
     codec = avcodec_alloc_context3(encoder);
     stream = avformat_new_stream(out.format, nullptr);
     if (!codec || !stream) return true;
-    configure(*codec, spec);
+    configure(*codec, recipe);
     if (encoder->type == AVMEDIA_TYPE_AUDIO && encoder->sample_fmts) codec->sample_fmt = encoder->sample_fmts[0];
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(codec, encoder, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, codec) < 0)
@@ -47,11 +47,11 @@ bool openEncoder(Output& out, const char* name, AVCodecContext*& codec, AVStream
     return false;
 }
 
-void configureVideo(AVCodecContext& c, const MovieSpec& spec) {
-    c.width = spec.width;
-    c.height = spec.height;
-    c.time_base = AVRational{1, spec.fps};
-    c.framerate = AVRational{spec.fps, 1};
+void configureVideo(AVCodecContext& c, const MovieRecipe& recipe) {
+    c.width = recipe.width;
+    c.height = recipe.height;
+    c.time_base = AVRational{1, recipe.fps};
+    c.framerate = AVRational{recipe.fps, 1};
     c.pix_fmt = AV_PIX_FMT_YUV420P;
     c.gop_size = 12;
     c.max_b_frames = 0;
@@ -59,10 +59,10 @@ void configureVideo(AVCodecContext& c, const MovieSpec& spec) {
     c.thread_count = 1;
 }
 
-void configureAudio(AVCodecContext& c, const MovieSpec& spec) {
-    c.sample_rate = spec.sampleRate;
+void configureAudio(AVCodecContext& c, const MovieRecipe& recipe) {
+    c.sample_rate = recipe.sampleRate;
     c.ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-    c.time_base = AVRational{1, spec.sampleRate};
+    c.time_base = AVRational{1, recipe.sampleRate};
     c.bit_rate = 128000;
 }
 
@@ -81,28 +81,28 @@ bool encode(Output& out, AVCodecContext* codec, AVStream* stream, AVFrame* frame
     }
 }
 
-bool writeVideoFrame(Output& out, const MovieSpec& spec, int index) {
+bool writeVideoFrame(Output& out, const MovieRecipe& recipe, int index) {
     AVFrame* f = out.frame;
     av_frame_unref(f);
     f->format = AV_PIX_FMT_YUV420P;
-    f->width = spec.width;
-    f->height = spec.height;
+    f->width = recipe.width;
+    f->height = recipe.height;
     if (av_frame_get_buffer(f, 0) < 0) return true;
-    const int luma = spec.lumas[static_cast<std::size_t>(index)];
-    for (int y = 0; y < spec.height; ++y) {
+    const int luma = recipe.lumas[static_cast<std::size_t>(index)];
+    for (int y = 0; y < recipe.height; ++y) {
         std::uint8_t* row = f->data[0] + y * f->linesize[0];
-        if (!spec.movingRamp) std::fill_n(row, spec.width, luma);
+        if (!recipe.movingRamp) std::fill_n(row, recipe.width, luma);
         else
-            for (int x = 0; x < spec.width; ++x) row[x] = static_cast<std::uint8_t>(x + y + 4 * index);
+            for (int x = 0; x < recipe.width; ++x) row[x] = static_cast<std::uint8_t>(x + y + 4 * index);
     }
     for (int plane = 1; plane < 3; ++plane)
-        for (int y = 0; y < (spec.height + 1) / 2; ++y)
-            std::fill_n(f->data[plane] + y * f->linesize[plane], (spec.width + 1) / 2, 128);
+        for (int y = 0; y < (recipe.height + 1) / 2; ++y)
+            std::fill_n(f->data[plane] + y * f->linesize[plane], (recipe.width + 1) / 2, 128);
     f->pts = index;
     return encode(out, out.video, out.videoStream, f);
 }
 
-bool writeAudioFrame(Output& out, const MovieSpec& spec, std::int64_t first, int count) {
+bool writeAudioFrame(Output& out, const MovieRecipe& recipe, std::int64_t first, int count) {
     AVCodecContext* c = out.audio;
     AVFrame* f = out.frame;
     av_frame_unref(f);
@@ -112,8 +112,8 @@ bool writeAudioFrame(Output& out, const MovieSpec& spec, std::int64_t first, int
     if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(f, 0) < 0) return true;
     const bool planar = av_sample_fmt_is_planar(c->sample_fmt);
     for (int i = 0; i < count; ++i) {
-        const double value = spec.toneAmplitude *
-                             std::sin(2.0 * M_PI * spec.toneHz * static_cast<double>(first + i) / spec.sampleRate);
+        const double value = recipe.toneAmplitude *
+                             std::sin(2.0 * M_PI * recipe.toneHz * static_cast<double>(first + i) / recipe.sampleRate);
         for (int ch = 0; ch < 2; ++ch) {
             const int plane = planar ? ch : 0, slot = planar ? i : i * 2 + ch;
             switch (av_get_packed_sample_fmt(c->sample_fmt)) {
@@ -131,14 +131,14 @@ bool writeAudioFrame(Output& out, const MovieSpec& spec, std::int64_t first, int
 
 }  // namespace
 
-bool writeMovie(const std::string& path, const MovieSpec& spec, std::string& error) {
+bool writeMovie(const std::string& path, const MovieRecipe& recipe, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);  // the encoders' advice on compliance
     Output out;
-    const bool withSound = spec.audioCodec && *spec.audioCodec;
-    if (avformat_alloc_output_context2(&out.format, nullptr, spec.container, path.c_str()) < 0 ||
-        openEncoder(out, spec.videoCodec, out.video, out.videoStream, configureVideo, spec) ||
-        (withSound && openEncoder(out, spec.audioCodec, out.audio, out.audioStream, configureAudio, spec))) {
-        error = std::string("cannot set up ") + spec.container + "/" + spec.videoCodec;
+    const bool withSound = recipe.audioCodec && *recipe.audioCodec;
+    if (avformat_alloc_output_context2(&out.format, nullptr, recipe.container, path.c_str()) < 0 ||
+        openEncoder(out, recipe.videoCodec, out.video, out.videoStream, configureVideo, recipe) ||
+        (withSound && openEncoder(out, recipe.audioCodec, out.audio, out.audioStream, configureAudio, recipe))) {
+        error = std::string("cannot set up ") + recipe.container + "/" + recipe.videoCodec;
         return true;
     }
     out.frame = av_frame_alloc();
@@ -148,19 +148,19 @@ bool writeMovie(const std::string& path, const MovieSpec& spec, std::string& err
         error = "cannot start " + path;
         return true;
     }
-    const int frames = static_cast<int>(spec.lumas.size());
-    const std::int64_t samples = withSound ? std::int64_t(frames) * spec.sampleRate / spec.fps : 0;
+    const int frames = static_cast<int>(recipe.lumas.size());
+    const std::int64_t samples = withSound ? std::int64_t(frames) * recipe.sampleRate / recipe.fps : 0;
     const int chunk = withSound && out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
     std::int64_t written = 0;
     for (int i = 0; i < frames; ++i) {
-        if (writeVideoFrame(out, spec, i)) {
+        if (writeVideoFrame(out, recipe, i)) {
             error = "video encoding failed";
             return true;
         }
         // The sound up to the end of this picture, in the encoder's frames.
-        const std::int64_t due = std::min<std::int64_t>(samples, std::int64_t(i + 1) * spec.sampleRate / spec.fps);
+        const std::int64_t due = std::min<std::int64_t>(samples, std::int64_t(i + 1) * recipe.sampleRate / recipe.fps);
         for (; written + chunk <= due || (i == frames - 1 && written < samples); written += chunk) {
-            if (writeAudioFrame(out, spec, written, chunk)) {
+            if (writeAudioFrame(out, recipe, written, chunk)) {
                 error = "audio encoding failed";
                 return true;
             }

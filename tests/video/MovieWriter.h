@@ -9,7 +9,7 @@ namespace selvane::test {
 // A movie file encoded with FFmpeg's own encoders: flat grey frames (frame i
 // has luma lumas[i]) and, with an audio codec, a sine tone as long as the
 // picture.
-struct MovieSpec {
+struct MovieRecipe {
     const char* container = "mpeg";       // a muxer name: mpeg, mp4, asf, avi
     const char* videoCodec = "mpeg1video";
     const char* audioCodec = "mp2";       // empty: no sound
@@ -25,6 +25,6 @@ struct MovieSpec {
 };
 
 // True on failure, with the reason.
-bool writeMovie(const std::string& path, const MovieSpec& spec, std::string& error);
+bool writeMovie(const std::string& path, const MovieRecipe& recipe, std::string& error);
 
 }  // namespace selvane::test

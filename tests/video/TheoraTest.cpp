@@ -41,8 +41,8 @@ Bytes withRate(Bytes file, std::uint32_t numerator, std::uint32_t denominator) {
 
 class TheoraTest : public ::testing::Test {
 protected:
-    std::shared_ptr<CTheora> open(const TheoraSpec& spec, bool loop, const std::string& name = "clip.ogv") {
-        auto file = openFixture(dir, name, writeTheora(spec));
+    std::shared_ptr<CTheora> open(const TheoraRecipe& recipe, bool loop, const std::string& name = "clip.ogv") {
+        auto file = openFixture(dir, name, writeTheora(recipe));
         auto player = std::make_shared<CTheora>(clock.reader());
         if (!file || player->open(surface, file, loop)) return nullptr;
         player->setFinishCallback([this] { ++finished; });
@@ -50,9 +50,9 @@ protected:
     }
     // A clip of `frames` stepped frames, opened and shown from its first frame.
     std::shared_ptr<CTheora> start(int frames, bool loop) {
-        TheoraSpec spec;
-        spec.lumas = steppedLumas(frames);
-        auto player = open(spec, loop);
+        TheoraRecipe recipe;
+        recipe.lumas = steppedLumas(frames);
+        auto player = open(recipe, loop);
         if (player) player->update();
         return player;
     }
@@ -100,13 +100,13 @@ TEST_F(TheoraTest, ThePictureOffsetAndEveryChromaLayoutShowTheVisibleRegion) {
     struct Case { int format; int picX, picY; };
     const Case cases[] = {{TH_PF_420, 0, 0}, {TH_PF_420, 8, 6}, {TH_PF_422, 4, 2}, {TH_PF_444, 2, 10}};
     for (const Case& c : cases) {
-        TheoraSpec spec;
-        spec.width = 12, spec.height = 10;
-        spec.picX = c.picX, spec.picY = c.picY;
-        spec.pixelFormat = c.format;
-        spec.lumas = {128};
-        spec.chromaRed = 200;  // a red picture: red high, blue and green low
-        auto player = open(spec, false);
+        TheoraRecipe recipe;
+        recipe.width = 12, recipe.height = 10;
+        recipe.picX = c.picX, recipe.picY = c.picY;
+        recipe.pixelFormat = c.format;
+        recipe.lumas = {128};
+        recipe.chromaRed = 200;  // a red picture: red high, blue and green low
+        auto player = open(recipe, false);
         ASSERT_TRUE(player) << c.format;
         player->update();
         EXPECT_EQ(surface->getWidth(), 12);
@@ -122,12 +122,12 @@ TEST_F(TheoraTest, ThePictureOffsetAndEveryChromaLayoutShowTheVisibleRegion) {
 }
 
 TEST_F(TheoraTest, AMaskBesideTheVideoGivesItsLumaAsAlphaUnlessItsSizeDiffers) {
-    TheoraSpec spec;
-    spec.lumas = steppedLumas(3);
-    TheoraSpec mask = spec;
+    TheoraRecipe recipe;
+    recipe.lumas = steppedLumas(3);
+    TheoraRecipe mask = recipe;
     mask.lumas = {100, 150, 200};
     openFixture(dir, "movie/op_m.ogv", writeTheora(mask));
-    auto player = open(spec, false, "movie/op.ogv");
+    auto player = open(recipe, false, "movie/op.ogv");
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->hasMask());
     player->update();
@@ -138,7 +138,7 @@ TEST_F(TheoraTest, AMaskBesideTheVideoGivesItsLumaAsAlphaUnlessItsSizeDiffers) {
 
     mask.width = 32;
     openFixture(dir, "other_m.ogv", writeTheora(mask));
-    player = open(spec, false, "other.ogv");
+    player = open(recipe, false, "other.ogv");
     ASSERT_TRUE(player);
     EXPECT_FALSE(player->hasMask());
     player->update();
@@ -159,8 +159,8 @@ TEST_F(TheoraTest, LoopingStartsOverWithoutFinishing) {
 }
 
 TEST_F(TheoraTest, ALoopingFileWithoutAFrameEndsAfterOnePass) {
-    TheoraSpec spec;  // headers only
-    auto player = open(spec, true);
+    TheoraRecipe recipe;  // headers only
+    auto player = open(recipe, true);
     ASSERT_TRUE(player);
     player->update();  // waits for a frame that never comes, then ends
     EXPECT_FALSE(player->isPlaying());
@@ -173,10 +173,10 @@ TEST_F(TheoraTest, TheDelayMarginJumpsOnlyWhenTheLagExceedsIt) {
     struct Case { std::uint32_t late; int requested; };
     const Case cases[] = {{80, 2}, {120, 5}};
     for (const Case& c : cases) {
-        TheoraSpec spec;
-        spec.lumas = steppedLumas(12);
-        spec.keyframeEvery = 4;
-        auto player = open(spec, false);
+        TheoraRecipe recipe;
+        recipe.lumas = steppedLumas(12);
+        recipe.keyframeEvery = 4;
+        auto player = open(recipe, false);
         ASSERT_TRUE(player);
         player->setDelayMargin(100);
         player->update();  // frame 0 shown, 1 requested
@@ -191,9 +191,9 @@ TEST_F(TheoraTest, TheDelayMarginJumpsOnlyWhenTheLagExceedsIt) {
 }
 
 TEST_F(TheoraTest, DamagedOrForeignFilesAreRefused) {
-    TheoraSpec spec;
-    spec.lumas = steppedLumas(2);
-    Bytes good = writeTheora(spec);
+    TheoraRecipe recipe;
+    recipe.lumas = steppedLumas(2);
+    Bytes good = writeTheora(recipe);
     Bytes cut(good.begin(), good.begin() + 60);
     const std::pair<const char*, Bytes> cases[] = {
         {"empty", {}},

@@ -71,12 +71,12 @@ class OpeningGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDynamicVariables::instance().clear();
-        MovieSpec spec;
-        spec.lumas.assign(25, 40);
-        spec.lumas.resize(50, 200);
+        MovieRecipe recipe;
+        recipe.lumas.assign(25, 40);
+        recipe.lumas.resize(50, 200);
         std::filesystem::create_directories(folder.path() / "movie");
         std::string why;
-        ASSERT_FALSE(writeMovie((folder.path() / "movie" / "op.mpg").string(), spec, why)) << why;
+        ASSERT_FALSE(writeMovie((folder.path() / "movie" / "op.mpg").string(), recipe, why)) << why;
         saved = defaultBaseDirectory();
         setDefaultBaseDirectory(folder.str());
         CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());

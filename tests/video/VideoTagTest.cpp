@@ -54,9 +54,9 @@ protected:
         std::vector<MjaFrame> frames;
         for (std::uint8_t v : {60, 120, 180}) frames.push_back({flatJpeg(8, 6, v, v, v), {}});
         mja = writeMja(10, frames, false);
-        TheoraSpec spec;
-        spec.lumas = {50, 90};
-        theora = writeTheora(spec);
+        TheoraRecipe recipe;
+        recipe.lumas = {50, 90};
+        theora = writeTheora(recipe);
     }
     void put(const std::string& name, const Bytes& bytes) {
         dir.write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -162,11 +162,11 @@ TEST_F(VideoTagTest, WithoutAnIdTheGameFileIsPlayedFullWindowWhileTheRunnerWaits
     std::vector<std::string> finishedIds;
     tag->setFinishHandler([&](const std::string& id) { finishedIds.push_back(id); });
     tag->setFullWindow({player, [] { return 700; }, [&] { ++waits; }});
-    MovieSpec spec;
-    spec.lumas = {60, 60, 60};
+    MovieRecipe recipe;
+    recipe.lumas = {60, 60, 60};
     std::string why;
     std::filesystem::create_directories(dir.path() / "movie");
-    ASSERT_FALSE(writeMovie((dir.path() / "movie" / "op.mpg").string(), spec, why)) << why;
+    ASSERT_FALSE(writeMovie((dir.path() / "movie" / "op.mpg").string(), recipe, why)) << why;
 
     // Named the Windows way: backslashes, another case.
     EXPECT_FALSE(tag->run({{"file", dir.str() + "\\MOVIE\\Op.MPG"}, {"skip", "2"}}));

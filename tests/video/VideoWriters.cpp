@@ -50,27 +50,27 @@ Bytes flatGreyJpeg(int width, int height, std::uint8_t value) {
     return writeJpeg(width, height, 1, Bytes(std::size_t(width) * height, value), 100);
 }
 
-Bytes writeTheora(const TheoraSpec& spec) {
+Bytes writeTheora(const TheoraRecipe& recipe) {
     th_info info;
     th_info_init(&info);
-    info.pic_width = spec.width;
-    info.pic_height = spec.height;
-    info.frame_width = (spec.picX + spec.width + 15) & ~15;
-    info.frame_height = (spec.picY + spec.height + 15) & ~15;
-    info.pic_x = spec.picX;
-    info.pic_y = spec.picY;
-    info.fps_numerator = spec.fpsNumerator;
-    info.fps_denominator = spec.fpsDenominator;
+    info.pic_width = recipe.width;
+    info.pic_height = recipe.height;
+    info.frame_width = (recipe.picX + recipe.width + 15) & ~15;
+    info.frame_height = (recipe.picY + recipe.height + 15) & ~15;
+    info.pic_x = recipe.picX;
+    info.pic_y = recipe.picY;
+    info.fps_numerator = recipe.fpsNumerator;
+    info.fps_denominator = recipe.fpsDenominator;
     info.aspect_numerator = info.aspect_denominator = 1;
     info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = static_cast<th_pixel_fmt>(spec.pixelFormat);
+    info.pixel_fmt = static_cast<th_pixel_fmt>(recipe.pixelFormat);
     info.target_bitrate = 0;
     info.quality = 63;
     info.keyframe_granule_shift = 6;
     th_enc_ctx* encoder = th_encode_alloc(&info);
     Bytes out;
     if (!encoder) return out;
-    int keyframeEvery = spec.keyframeEvery;
+    int keyframeEvery = recipe.keyframeEvery;
     th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframeEvery, sizeof(keyframeEvery));
     ogg_stream_state stream;
     ogg_stream_init(&stream, 1234);
@@ -86,26 +86,26 @@ Bytes writeTheora(const TheoraSpec& spec) {
     }
     flushPages(stream, out, true);
 
-    const int xShift = spec.pixelFormat == TH_PF_444 ? 0 : 1;
-    const int yShift = spec.pixelFormat == TH_PF_420 ? 1 : 0;
+    const int xShift = recipe.pixelFormat == TH_PF_444 ? 0 : 1;
+    const int yShift = recipe.pixelFormat == TH_PF_420 ? 1 : 0;
     const int fw = static_cast<int>(info.frame_width), fh = static_cast<int>(info.frame_height);
     const int cw = fw >> xShift, ch = fh >> yShift;
-    Bytes y(std::size_t(fw) * fh), cb(std::size_t(cw) * ch, spec.chromaBlue), cr(std::size_t(cw) * ch, spec.chromaRed);
-    for (std::size_t i = 0; i < spec.lumas.size(); ++i) {
+    Bytes y(std::size_t(fw) * fh), cb(std::size_t(cw) * ch, recipe.chromaBlue), cr(std::size_t(cw) * ch, recipe.chromaRed);
+    for (std::size_t i = 0; i < recipe.lumas.size(); ++i) {
         // Black around the picture, the frame's luma inside it.
         std::memset(y.data(), 16, y.size());
-        for (int row = 0; row < spec.height; ++row) {
-            std::uint8_t* line = y.data() + std::size_t(spec.picY + row) * fw + spec.picX;
-            if (!spec.movingRamp) std::memset(line, spec.lumas[i], spec.width);
+        for (int row = 0; row < recipe.height; ++row) {
+            std::uint8_t* line = y.data() + std::size_t(recipe.picY + row) * fw + recipe.picX;
+            if (!recipe.movingRamp) std::memset(line, recipe.lumas[i], recipe.width);
             else
-                for (int x = 0; x < spec.width; ++x) line[x] = static_cast<std::uint8_t>(x * 3 + row * 2 + i * 8);
+                for (int x = 0; x < recipe.width; ++x) line[x] = static_cast<std::uint8_t>(x * 3 + row * 2 + i * 8);
         }
         th_ycbcr_buffer buffer;
         buffer[0] = {fw, fh, fw, y.data()};
         buffer[1] = {cw, ch, cw, cb.data()};
         buffer[2] = {cw, ch, cw, cr.data()};
         th_encode_ycbcr_in(encoder, buffer);
-        const int last = i + 1 == spec.lumas.size() ? 1 : 0;
+        const int last = i + 1 == recipe.lumas.size() ? 1 : 0;
         while (th_encode_packetout(encoder, last, &packet) > 0) ogg_stream_packetin(&stream, &packet);
         flushPages(stream, out, false);
     }

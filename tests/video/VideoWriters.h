@@ -23,7 +23,7 @@ Bytes flatGreyJpeg(int width, int height, std::uint8_t value);
 // An Ogg/Theora file of flat frames: frame i has luma `lumas[i]` and neutral
 // chroma. The coded frame is the picture rounded up to 16 and shifted by the
 // picture offset, which the encoder fills with black.
-struct TheoraSpec {
+struct TheoraRecipe {
     int width = 16, height = 16;
     int picX = 0, picY = 0;
     std::uint32_t fpsNumerator = 25, fpsDenominator = 1;
@@ -35,6 +35,6 @@ struct TheoraSpec {
     // measuring a decoder on pictures with detail and motion.
     bool movingRamp = false;
 };
-Bytes writeTheora(const TheoraSpec& spec);
+Bytes writeTheora(const TheoraRecipe& recipe);
 
 }  // namespace selvane::test

@@ -90,11 +90,11 @@ TextTag toTextTag(const CScriptBlock& block) {
     return {block.name(), FontAttributes(block.attributes().begin(), block.attributes().end())};
 }
 
-void icons(CSerializer& io, std::uint32_t tag, Layers& layers) {
+void icons(CSerializer& io, std::uint32_t tag, Layers& layers, CMessageDisplay::CIconInfo SavedLayer::*slot) {
     using Icon = CMessageDisplay::CIconInfo;
     perLayer<Icon>(
-        io, tag, layers, [](const SavedLayer& l) { return &l.icon; },
-        [](SavedLayer& l, Icon&& icon) { l.icon = std::move(icon); },
+        io, tag, layers, [slot](const SavedLayer& l) { return &(l.*slot); },
+        [slot](SavedLayer& l, Icon&& icon) { l.*slot = std::move(icon); },
         [](CSerializer& io, Icon& icon) {
             return object(io, [&icon](CSerializer& s) {
                 field(s, 1, icon.hasLayer);

@@ -18,8 +18,9 @@ namespace messagerecords {
 
 using Layers = std::map<std::string, CMessageDisplay::SavedLayer>;
 
-// Tags 19 (icons) and 18 (click-wait glyphs): an object per layer.
-void icons(CSerializer& io, std::uint32_t tag, Layers& layers);
+// Tags 19 and 20 (the auto-mode icons, the backlog view's layers) and 18
+// (click-wait glyphs): an object per layer.
+void icons(CSerializer& io, std::uint32_t tag, Layers& layers, CMessageDisplay::CIconInfo CMessageDisplay::SavedLayer::*icon);
 void glyphs(CSerializer& io, std::uint32_t tag, Layers& layers);
 // Tags 13, 14, 59, 60: one text tween list per layer (in, out, show, hide),
 // each tween an "any" record of the tween serializer.

@@ -135,7 +135,7 @@ void transferGameRecord(CSerializer& io, GameRecord& record) {
     CMessageDisplay::SavedState& text = record.messages;
     field(io, 1, runner.autoModeAllowed);
     field(io, 72, runner.autoMode);
-    messages::icons(io, 19, text.layers);
+    messages::icons(io, 19, text.layers, &CMessageDisplay::SavedLayer::icon);
     field(io, 2, runner.skipEnabled);
     field(io, 73, runner.commandSkip);
     field(io, 74, runner.controlSkip);
@@ -165,7 +165,12 @@ void transferGameRecord(CSerializer& io, GameRecord& record) {
     messages::tweens(io, 60, text.layers, &CMessageDisplay::SavedLayer::hide);
     field(io, 15, runner.hideAllowed);
     field(io, 16, text.hideWindows);
+    field(io, 62, text.backlog.layerName);
+    field(io, 52, text.backlog.writePages);
+    field(io, 61, text.backlog.allowed);
     field(io, 17, text.backlogIncludesFonts);
+    field(io, 37, text.backlog.hidden);
+    messages::icons(io, 20, text.layers, &CMessageDisplay::SavedLayer::backlogLayer);
     messages::glyphs(io, 18, text.layers);
     field(io, 79, runner.mouseHideDelay);
     objects(io, 56, runner.keyHandlers);

@@ -77,14 +77,21 @@ Json messagesJson(const CMessageDisplay::SavedState& state, const Convert& text)
             {"glyph", {{"homing", g.homing}, {"layer", g.hasLayer ? Json(text(g.layer)) : Json()},
                        {"pageLayer", g.hasPageLayer ? Json(text(g.pageLayer)) : Json()},
                        {"position", {g.left, g.top}}, {"pagePosition", {g.pageLeft, g.pageTop}}}},
-            {"icon", layer.icon.hasLayer ? Json(text(layer.icon.layer)) : Json()}};
+            {"icon", layer.icon.hasLayer ? Json(text(layer.icon.layer)) : Json()},
+            {"backlogLayer", layer.backlogLayer.hasLayer ? Json(text(layer.backlogLayer.layer)) : Json()}};
     }
-    Json stack = Json::array(), hide = Json::array();
+    Json stack = Json::array(), hide = Json::array(), backlogHidden = Json::array();
     for (const std::string& name : state.stack) stack.push_back(text(name));
     for (const std::string& name : state.hideWindows) hide.push_back(text(name));
+    for (const std::string& name : state.backlog.hidden) backlogHidden.push_back(text(name));
+    const Json backlog{{"messageLayer", text(state.backlog.layerName)},
+                       {"writePages", state.backlog.writePages},
+                       {"allowed", state.backlog.allowed},
+                       {"hidden", backlogHidden}};
     return Json{{"layers", layers},       {"current", text(state.current)},
                 {"stack", stack},         {"defaultFont", text(state.defaultFont.toTagText())},
-                {"hideWindows", hide},    {"backlogIncludesFonts", state.backlogIncludesFonts}};
+                {"hideWindows", hide},    {"backlogIncludesFonts", state.backlogIncludesFonts},
+                {"backlog", backlog}};
 }
 
 Json gameJson(const GameRecord& record, const Convert& text) {
