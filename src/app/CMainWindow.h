@@ -64,6 +64,9 @@ protected:
     bool onMessage(const PlatformEvent& event) override;
 
 private:
+    // A main window is only ever made together with its engine.
+    using CWindow::create;
+
     void onDestroy();
     bool onKeyDown(const PlatformEvent& event);
     void injectScriptedInput();

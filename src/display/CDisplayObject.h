@@ -61,6 +61,9 @@ public:
     const CMatrix2D& getWorldMatrix() const { return m_world; }
     std::uint32_t getHandledFlags() const { return m_handled; }
 
+    // Copies the shared state; a derived copy that keeps its own state calls it.
+    CDisplayObject& operator=(const CDisplayObject&) = default;
+
 protected:
     CDisplayObject() = default;
     CDisplayObject(const CDisplayObject&) = default;
