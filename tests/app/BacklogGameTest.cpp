@@ -3,8 +3,6 @@
 // scroll it through the node's `top`, and the queries report what shows.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "app/InProcessRun.h"
@@ -39,8 +37,7 @@ TEST(BacklogGame, TheLayerViewStartsAtTheNewestPageAndScrollsWithTop) {
     options.frames = 60;
     options.dumpVarsPath = dir.str() + "/vars.json";
     ASSERT_EQ(test::runInProcess(options), 0);
-    std::string vars = test::readFile(options.dumpVarsPath);
-    vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }), vars.end());
+    const std::string vars = test::dumpedVariables(options.dumpVarsPath);
     const auto value = [&vars](const std::string& name) {
         const std::string key = "\"" + name + "\":\"";
         const std::size_t at = vars.find(key);

@@ -6,8 +6,6 @@
 // after an intended change.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,9 +110,7 @@ std::string play(int x, int y, const std::string& extraInput = "", const std::st
     options.dumpVarsPath = dir.str() + "/vars.json";
     options.screenshotPath = screenshot;
     EXPECT_TRUE(runDemo(options, dir));
-    std::string vars = test::readFile(options.dumpVarsPath);
-    vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }), vars.end());
-    return vars;
+    return test::dumpedVariables(options.dumpVarsPath);
 }
 
 TEST(StoryGame, EachLinkOfTheChoiceLeadsToItsBranchAndTheStoryEnds) {

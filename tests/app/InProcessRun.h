@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/Process.h"
@@ -28,6 +32,17 @@ inline int runInProcess(RuntimeOptions& options) {
     setMainPackPath("");
     CPackFile::clearCaches();
     return status;
+}
+
+// The variables a run dumped (--dump-vars) as JSON without blanks, so tests
+// look for "\"name\":\"value\"" whatever the indentation.
+inline std::string dumpedVariables(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string vars = text.str();
+    vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }), vars.end());
+    return vars;
 }
 
 }  // namespace selvane::test

@@ -3,9 +3,8 @@
 // variables at exit.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 
+#include "app/InProcessRun.h"
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "support/TempDir.h"
@@ -35,10 +34,7 @@ protected:
         options.inputFile = (folder.path() / "input.txt").string();
         options.dumpVarsPath = (folder.path() / "vars.json").string();
         EXPECT_EQ(runMainWindow(options), 0);
-        std::string vars = folder.read("vars.json");
-        vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }),
-                   vars.end());
-        return vars;
+        return test::dumpedVariables(options.dumpVarsPath);
     }
     static bool has(const std::string& vars, const std::string& name, const std::string& value) {
         return vars.find("\"" + name + "\":\"" + value + "\"") != std::string::npos;

@@ -3,10 +3,9 @@
 // scripted text, composition and keys, with the variables at exit.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <span>
 
+#include "app/InProcessRun.h"
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "files/CharacterSet.h"
@@ -48,10 +47,7 @@ protected:
         options.logLevel = 1;
         options.screenshotPath = screenshot;
         EXPECT_EQ(runMainWindow(options), 0);
-        std::string vars = folder.read("vars.json");
-        vars.erase(std::remove_if(vars.begin(), vars.end(), [](unsigned char c) { return std::isspace(c); }),
-                   vars.end());
-        return vars;
+        return test::dumpedVariables(options.dumpVarsPath);
     }
     static bool has(const std::string& vars, const std::string& name, const std::string& value) {
         return vars.find("\"" + name + "\":\"" + value + "\"") != std::string::npos;
