@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "app/InProcessRun.h"
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "render/CPng.h"
@@ -20,12 +21,7 @@ namespace {
 class DialogGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CDynamicVariables::instance().clear();
-        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
-        CDynamicVariables::instance().setInt("ini.Width", 320);
-        CDynamicVariables::instance().setInt("ini.Height", 240);
-        options.headless = true;
-        options.fixedStep = true;
+        options = test::bootTinyGame(folder.path(), 320, 240);
         options.frames = 90;
         options.dumpVarsPath = (folder.path() / "vars.json").string();
         options.inputFile = (folder.path() / "input.txt").string();

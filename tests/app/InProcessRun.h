@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,21 @@ inline int runInProcess(RuntimeOptions& options) {
     setMainPackPath("");
     CPackFile::clearCaches();
     return status;
+}
+
+// Points the configuration at a tiny game: the scenarios in `folder`,
+// booting main.svt, width × height. Options for a headless run on the
+// fixed step come back for the test to complete.
+inline RuntimeOptions bootTinyGame(const std::filesystem::path& folder, int width, int height) {
+    CDynamicVariables& store = CDynamicVariables::instance();
+    store.clear();
+    store.setString("ini.Boot", (folder / "main.svt").string());
+    store.setInt("ini.Width", width);
+    store.setInt("ini.Height", height);
+    RuntimeOptions options;
+    options.headless = true;
+    options.fixedStep = true;
+    return options;
 }
 
 // The variables a run dumped (--dump-vars) as JSON without blanks, so tests

@@ -15,10 +15,7 @@ namespace {
 class MessageRunner : public ::testing::Test {
 protected:
     void SetUp() override {
-        CDynamicVariables::instance().clear();
-        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
-        CDynamicVariables::instance().setInt("ini.Width", 640);
-        CDynamicVariables::instance().setInt("ini.Height", 480);
+        options = test::bootTinyGame(folder.path(), 640, 480);
     }
     void TearDown() override { CDynamicVariables::instance().clear(); }
 
@@ -27,9 +24,6 @@ protected:
     std::string run(const std::string& scenario, const std::string& input, long long frames) {
         folder.write("main.svt", scenario);
         folder.write("input.txt", input);
-        RuntimeOptions options;
-        options.headless = true;
-        options.fixedStep = true;
         options.frames = frames;
         options.inputFile = (folder.path() / "input.txt").string();
         options.dumpVarsPath = (folder.path() / "vars.json").string();
@@ -41,6 +35,7 @@ protected:
     }
 
     test::TempDir folder;
+    RuntimeOptions options;
 };
 
 // Five characters, each fading in over 100 ms, 100 ms after the one before:

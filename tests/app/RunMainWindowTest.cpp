@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/InProcessRun.h"
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "support/TempDir.h"
@@ -13,13 +14,8 @@ namespace {
 class RunMainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CDynamicVariables::instance().clear();
         folder.write("main.svt", "*start\n");
-        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
-        CDynamicVariables::instance().setInt("ini.Width", 1280);
-        CDynamicVariables::instance().setInt("ini.Height", 720);
-        options.headless = true;
-        options.fixedStep = true;
+        options = test::bootTinyGame(folder.path(), 1280, 720);
     }
     void TearDown() override { CDynamicVariables::instance().clear(); }
 

@@ -20,10 +20,7 @@ namespace {
 class TextEntryGame : public ::testing::TestWithParam<TextEncoding> {
 protected:
     void SetUp() override {
-        CDynamicVariables::instance().clear();
-        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
-        CDynamicVariables::instance().setInt("ini.Width", 640);
-        CDynamicVariables::instance().setInt("ini.Height", 480);
+        options = test::bootTinyGame(folder.path(), 640, 480);
         setTextEncoding(GetParam());
     }
     void TearDown() override {
@@ -37,9 +34,6 @@ protected:
                     const std::string& screenshot = "") {
         folder.write("main.svt", utf8ToEngine(scenario, GetParam()));
         folder.write("input.txt", input);
-        RuntimeOptions options;
-        options.headless = true;
-        options.fixedStep = true;
         options.frames = frames;
         options.inputFile = (folder.path() / "input.txt").string();
         options.dumpVarsPath = (folder.path() / "vars.json").string();
@@ -54,6 +48,7 @@ protected:
     }
 
     test::TempDir folder;
+    RuntimeOptions options;
 };
 
 constexpr const char* kField =

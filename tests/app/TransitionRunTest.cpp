@@ -2,6 +2,7 @@
 // that finishes it, and one that may not.
 #include <gtest/gtest.h>
 
+#include "app/InProcessRun.h"
 #include "app/RunMainWindow.h"
 #include "config/CDynamicVariables.h"
 #include "support/TempDir.h"
@@ -12,12 +13,7 @@ namespace {
 class TransitionRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CDynamicVariables::instance().clear();
-        CDynamicVariables::instance().setString("ini.Boot", (folder.path() / "main.svt").string());
-        CDynamicVariables::instance().setInt("ini.Width", 320);
-        CDynamicVariables::instance().setInt("ini.Height", 240);
-        options.headless = true;
-        options.fixedStep = true;
+        options = test::bootTinyGame(folder.path(), 320, 240);
         options.logPath = (folder.path() / "trace.txt").string();
         options.logLevel = 1;
     }
